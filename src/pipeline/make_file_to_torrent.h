@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// The manual entry: a chosen, dropped or handed-over file or folder enters the pipeline.
+void MakeFile2Torrent(const QString& path);

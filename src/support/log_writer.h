@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class CReadAUStdioFile;
+
+// The two diagnostic logs, open only when needlog.ini is in the program folder at start-up.
+extern CReadAUStdioFile g_magnetLog;
+extern CReadAUStdioFile g_postErrorLog;
+
+// Appends one whole line to `log` and flushes it; -1 when that log is not open. Safe from any
+// thread: each call's line is written without another call's bytes in between. The text is
+// written as given (callers format).
+int WriteLogLine(const QString& text, CReadAUStdioFile& log);
+
+// Opens magnet.log (emptied) and Post_error.log (kept) when needlog.ini exists in the program
+// folder; returns 1 when the logs were opened.
+int OpenLogFiles();
+// Closes both logs (for tests and for a clean exit).
+void CloseLogFiles();
+
+// The usual case: a line for magnet.log.
+inline int LogLine(const QString& text) { return WriteLogLine(text, g_magnetLog); }
