@@ -3,7 +3,7 @@
 #include "support/log_writer.h"
 
 // Placeholders until the publishing engine lands.
-int PublishRecord(const QString&, const QString&, int, const _WebInf& site) {
+int PublishRecord(const QString&, const QString&, int, const _WebInf& site, const PostSettings*) {
     LogLine(QStringLiteral("PublishRecord %1").arg(site.domain));
     return 0;
 }
