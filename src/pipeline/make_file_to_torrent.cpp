@@ -4,3 +4,5 @@
 
 // Placeholder until the processing worker lands.
 void MakeFile2Torrent(const QString& path) { LogLine(QStringLiteral("MakeFile2Torrent(1):%1").arg(path)); }
+
+void WaitForWorkers() {}
