@@ -26,3 +26,7 @@ int SaveRecord(const FieldPairList& values, const QString& table, const FieldPai
 
 // " [col]='value' and ..." for the non-empty keys, quotes doubled, without the last " and ".
 QString BuildKeyCondition(const FieldPairList& keys);
+
+// A table or column name quoted for a statement: "[name]", or, for a name that holds "]" (which
+// brackets cannot enclose), the double-quoted form with its quotes doubled.
+QString QuoteName(const QString& name);

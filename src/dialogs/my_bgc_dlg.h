@@ -20,6 +20,8 @@ public:
     // Runs OnInitDialog once; exec() and the first show call it too, tests may call it directly.
     void EnsureInitialized();
     int exec() override;
+    // Ending the dialog during OnInitDialog makes exec() return at once with that result.
+    void done(int r) override;
 
     // The template's controls in template order (statics included).
     QList<QWidget*> TemplateChildren() const;
@@ -47,10 +49,14 @@ protected:
     QString languageSection;
 
 private:
+    friend int LoadLanguageTexts(const QString& filePath, const QString& section,
+                                 CMyBGCDlg* window);
     void ApplyControlColours();
 
     int resourceId_;
     bool initialized_ = false;
+    bool initializing_ = false;
+    bool endedDuringInit_ = false;
     bool wireBackground_ = false;
     bool wireControlColours_ = false;
     QMenuBar* menuBar_ = nullptr;

@@ -1,9 +1,94 @@
 #include "pipeline/create_seed_and_magnet_uri.h"
 
+#include "pipeline/post_settings.h"
+#include "pipeline/torrent_builder.h"
+#include "publish/publish_record.h"
 #include "support/log_writer.h"
 
-// Placeholder until torrent building lands.
-void CreateSeedAndMagnetUri(const QString& D, const QStringList&, const QList<DhtNode>&,
-                            const QString& T, const QString&, QString&, int, int) {
-    LogLine(QStringLiteral("CreateSeedAndMagnetUri:%1 : %2").arg(D, T));
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <atomic>
+
+namespace {
+
+class DefaultSitePublisher : public SitePublisher {
+public:
+    int Publish(const QString& contentPath, const QString& torrentPath, int boardId,
+                const _WebInf& site, const PostSettings& fields) override {
+        return PublishRecord(contentPath, torrentPath, boardId, site, &fields);
+    }
+    void SaveUnpublished(const QString& torrentPath, const QString& contentPath, int boardId,
+                         const _WebInf& site) override {
+        SavePublishResult(torrentPath, contentPath, 0, boardId, site);
+    }
+};
+
+DefaultSitePublisher defaultPublisher;
+std::atomic<SitePublisher*> sitePublisher{&defaultPublisher};
+
+// Writes the whole file or nothing: a reader never sees half a torrent.
+bool WriteWhole(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// The copy kept in the DownBack folder beside T, when that folder exists; failures are silent.
+void WriteDownBackCopy(const QString& T, const QByteArray& bytes) {
+    const QFileInfo torrent(T);
+    const QString downBack = QDir(torrent.path()).filePath(QStringLiteral("DownBack"));
+    if (!QFileInfo(downBack).isDir()) return;
+    WriteWhole(QDir(downBack).filePath(QStringLiteral("__") + torrent.fileName()), bytes);
+}
+
+void PublishOnSites(const QString& D, const QString& T, int boardId, const PostSettings& fields) {
+    SitePublisher* publisher = sitePublisher.load();
+    for (int i = 0; i < g_sites.GetCount(); ++i) {
+        const _WebInf site = g_sites.ValueAt(i);
+        LogLine(QStringLiteral("create_preparepost2web: %1").arg(site.domain));
+        const int siteBoardId = site.boardId != 0 ? site.boardId : boardId;
+        if (g_autoPublish.load() != 0)
+            publisher->Publish(D, T, siteBoardId, site, fields);
+        else
+            publisher->SaveUnpublished(T, D, siteBoardId, site);
+    }
+}
+
+}  // namespace
+
+void SetSitePublisher(SitePublisher* publisher) {
+    sitePublisher.store(publisher ? publisher : &defaultPublisher);
+}
+
+void CreateSeedAndMagnetUri(const QString& D, const QStringList& trackers,
+                            const QList<DhtNode>& nodes, const QString& T, const QString& NAME,
+                            QString& INTRO, int boardId, int privateTorrent) {
+    const PostSettings fields = LoadPostSettings(INTRO, NAME, D);
+
+    TorrentBuildParams params;
+    params.contentPath = D;
+    params.trackers = trackers;
+    params.nodes = nodes;
+    params.comment = INTRO;
+    params.privateTorrent = privateTorrent != 0;
+    const TorrentBuildResult built = BuildTorrent(params);
+    if (built.result == 0) return;  // nothing left to describe: the item ends quietly
+    if (built.result < 0) {
+        LogLine(QStringLiteral("CreateSeedAndMagnetUri: no torrent for %1: %2").arg(D, built.error));
+        return;
+    }
+    // Publishing a torrent that is not on disk, or an older one left at T, would post the wrong
+    // release: the item ends here instead.
+    if (!WriteWhole(T, built.torrent)) {
+        LogLine(QStringLiteral("CreateSeedAndMagnetUri: cannot write %1").arg(T));
+        return;
+    }
+    WriteDownBackCopy(T, built.torrent);
+    PublishOnSites(D, T, boardId, fields);
 }

@@ -9,3 +9,6 @@ int LastFolderBoardId();
 
 // Stops every watcher at once (exit): sets g_stopWatching and wakes their waits.
 void StopMonitoring();
+
+// Stops the watchers and forgets that monitoring was started, so that a test can start it again.
+void ResetMonitoring();

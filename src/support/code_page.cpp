@@ -1,19 +1,24 @@
 #include "support/code_page.h"
 
+#include "support/program_path.h"
+
+#include <QSettings>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <mutex>
 
 namespace {
+const QString kDefaultCodePage = QStringLiteral("GBK");
+
 std::mutex nameLock;
-QString codePage = QStringLiteral("GBK");  // guarded by nameLock
+QString codePage = kDefaultCodePage;  // guarded by nameLock
 }  // namespace
 
 void SetCodePage(const QString& name) {
     QStringEncoder probe(name.toUtf8().constData());
     std::lock_guard lock(nameLock);
-    codePage = probe.isValid() ? name : QStringLiteral("GBK");
+    codePage = probe.isValid() ? name : kDefaultCodePage;
 }
 
 QString CodePageName() {
@@ -21,14 +26,25 @@ QString CodePageName() {
     return codePage;
 }
 
+void LoadCodePageSetting() {
+    const QSettings settings(ResolveProgramPath(QStringLiteral("tesspar.ini")),
+                             QSettings::IniFormat);
+    SetCodePage(settings.value(QStringLiteral("CodePage"), kDefaultCodePage).toString());
+}
+
 QByteArray ToCodePage(const QString& text) {
     QStringEncoder encoder(CodePageName().toUtf8().constData());
-    if (!encoder.isValid()) return text.toLocal8Bit();
+    if (!encoder.isValid()) return text.toLocal8Bit();  // a Qt built without ICU
     return encoder.encode(text);
 }
 
 QString FromCodePage(const QByteArray& bytes) {
-    QStringDecoder decoder(CodePageName().toUtf8().constData());
+    QStringDecoder decoder(CodePageName().toUtf8().constData(),
+                           QStringConverter::Flag::Stateless);
     if (!decoder.isValid()) return QString::fromLocal8Bit(bytes);
-    return decoder.decode(bytes);
+    // The decoder silently drops an unfinished multi-byte character at the very end; a line feed
+    // after it (never a trail byte in these code pages) turns it into a replacement character.
+    QString text = decoder.decode(bytes + '\n');
+    text.chop(1);
+    return text;
 }

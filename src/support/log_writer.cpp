@@ -21,7 +21,7 @@ int WriteLogLine(const QString& text, CReadAUStdioFile& log) {
     log.SeekToEnd();
     log.WriteLine(text);
     log.Flush();
-    return 0;
+    return 1;
 }
 
 int OpenLogFiles() {
@@ -32,7 +32,7 @@ int OpenLogFiles() {
     g_postErrorLog.Open(ResolveProgramPath(QStringLiteral("Post_error.log")),
                         CReadAUStdioFile::modeCreate | CReadAUStdioFile::modeNoTruncate |
                             CReadAUStdioFile::modeWrite);
-    return 1;
+    return g_magnetLog.IsOpen() && g_postErrorLog.IsOpen() ? 1 : 0;
 }
 
 void CloseLogFiles() {

@@ -8,13 +8,13 @@ class CReadAUStdioFile;
 extern CReadAUStdioFile g_magnetLog;
 extern CReadAUStdioFile g_postErrorLog;
 
-// Appends one whole line to `log` and flushes it; -1 when that log is not open. Safe from any
-// thread: each call's line is written without another call's bytes in between. The text is
-// written as given (callers format).
+// Appends one whole line to `log` and flushes it; 1 when written, -1 when that log is not open.
+// Safe from any thread: each call's line is written without another call's bytes in between. The
+// text is written as given (callers format).
 int WriteLogLine(const QString& text, CReadAUStdioFile& log);
 
 // Opens magnet.log (emptied) and Post_error.log (kept) when needlog.ini exists in the program
-// folder; returns 1 when the logs were opened.
+// folder; returns 1 when both logs are open, else 0.
 int OpenLogFiles();
 // Closes both logs (for tests and for a clean exit).
 void CloseLogFiles();

@@ -1,18 +1,28 @@
 #include "support/program_path.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <mutex>
 
 namespace {
 std::mutex folderLock;
-QString folder;  // guarded by folderLock
+QString folder;     // guarded by folderLock; set by --home
+QString exeFolder;  // guarded by folderLock; found once
+
+// The executable's folder, read from the kernel rather than from QCoreApplication, whose cached
+// application path is not safe to fill from several threads at once.
+QString FindExecutableFolder() {
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!exe.isEmpty()) return QFileInfo(exe).absolutePath();
+    return QDir::currentPath();
+}
 }  // namespace
 
 void SetProgramFolder(const QString& dir) {
+    const QString cleaned = dir.isEmpty() ? QString() : QDir::cleanPath(QDir(dir).absolutePath());
     std::lock_guard lock(folderLock);
-    folder = dir.isEmpty() ? QString() : QDir::cleanPath(QDir(dir).absolutePath());
+    folder = cleaned;
 }
 
 QString ProgramFolder() {
@@ -22,8 +32,9 @@ QString ProgramFolder() {
     }
     const QString fromEnv = qEnvironmentVariable("TESSPAR_HOME");
     if (!fromEnv.isEmpty()) return QDir::cleanPath(QDir(fromEnv).absolutePath());
-    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
-    return QDir::currentPath();
+    std::lock_guard lock(folderLock);
+    if (exeFolder.isEmpty()) exeFolder = FindExecutableFolder();
+    return exeFolder;
 }
 
 QString JoinPath(const QString& dir, const QString& name) {

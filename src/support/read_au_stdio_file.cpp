@@ -6,14 +6,22 @@
 #include <QFile>
 
 #include <fcntl.h>
-#include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 const char* FdOpenMode(int access) {
     if (access == O_RDONLY) return "rb";
     if (access == O_WRONLY) return "wb";
     return "r+b";
+}
+
+bool IsFolder(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
 }
 }  // namespace
 
@@ -24,8 +32,10 @@ CReadAUStdioFile::~CReadAUStdioFile() { Close(); }
 int CReadAUStdioFile::Open(const QString& fileName, int flags) {
     Close();
     int access = O_RDONLY;
-    if (flags & modeReadWrite) access = O_RDWR;
-    else if (flags & modeWrite) access = O_WRONLY;
+    if (flags & modeReadWrite)
+        access = O_RDWR;
+    else if (flags & modeWrite)
+        access = O_WRONLY;
     int oflags = access | O_CLOEXEC;
     if (flags & modeCreate) {
         oflags |= O_CREAT;
@@ -33,6 +43,11 @@ int CReadAUStdioFile::Open(const QString& fileName, int flags) {
     }
     const int fd = ::open(QFile::encodeName(fileName).constData(), oflags, 0644);
     if (fd < 0) return 0;
+    // A folder opens read-only on Linux but is no text file.
+    if (IsFolder(fd)) {
+        ::close(fd);
+        return 0;
+    }
     file_ = ::fdopen(fd, FdOpenMode(access));
     if (!file_) {
         ::close(fd);
@@ -40,9 +55,9 @@ int CReadAUStdioFile::Open(const QString& fileName, int flags) {
     }
     markChecked_ = false;
     readUnicode_ = false;
+    direction_ = Direction::none;
     if (access != O_WRONLY) {
         unsigned char mark[2] = {0, 0};
-        std::rewind(file_);
         if (std::fread(mark, 1, 2, file_) == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
             readUnicode_ = true;
         } else {
@@ -58,12 +73,19 @@ void CReadAUStdioFile::Close() {
     file_ = nullptr;
 }
 
+void CReadAUStdioFile::TurnTo(Direction direction) {
+    if (direction_ != Direction::none && direction_ != direction)
+        std::fseek(file_, 0, SEEK_CUR);
+    direction_ = direction;
+}
+
 long long CReadAUStdioFile::GetLength() {
     if (!file_) return 0;
     const long here = std::ftell(file_);
     std::fseek(file_, 0, SEEK_END);
     const long length = std::ftell(file_);
     std::fseek(file_, here, SEEK_SET);
+    direction_ = Direction::none;
     return length;
 }
 
@@ -79,12 +101,14 @@ void CReadAUStdioFile::CheckMark() {
 
 void CReadAUStdioFile::Write(const void* data, size_t count) {
     if (!file_) return;
+    TurnTo(Direction::writing);
     CheckMark();
     std::fwrite(data, 1, count, file_);
 }
 
 void CReadAUStdioFile::WriteString(const QString& text) {
     if (!file_) return;
+    TurnTo(Direction::writing);
     CheckMark();
     if (writeUnicode_) {
         QByteArray bytes;
@@ -104,23 +128,29 @@ void CReadAUStdioFile::WriteString(const QString& text) {
 void CReadAUStdioFile::WriteLine(const QString& text) { WriteString(text + QStringLiteral("\r\n")); }
 
 void CReadAUStdioFile::SeekToEnd() {
-    if (file_) std::fseek(file_, 0, SEEK_END);
+    if (!file_) return;
+    std::fseek(file_, 0, SEEK_END);
+    direction_ = Direction::none;
 }
 
 void CReadAUStdioFile::Flush() {
     if (file_) std::fflush(file_);
 }
 
-// Reads at most maxChars characters, stopping after a line feed when asked. Code-page text is
-// gathered as bytes and decoded once, so a character is never cut in two.
+// Reads at most maxChars characters, stopping after a line feed when asked; true when any byte
+// was read. Code-page text is gathered as bytes and decoded once, so a character is never cut in
+// two; a lone byte at the end of a UTF-16 file is not a character and is dropped.
 bool CReadAUStdioFile::ReadChunk(QString& chunk, int maxChars, bool stopAtLineFeed) {
     chunk.clear();
+    TurnTo(Direction::reading);
+    bool readAny = false;
     if (readUnicode_) {
         while (chunk.size() < maxChars) {
             const int lo = std::fgetc(file_);
             if (lo == EOF) break;
             const int hi = std::fgetc(file_);
-            if (hi == EOF) break;  // a lone trailing byte is not a character
+            if (hi == EOF) break;
+            readAny = true;
             const QChar c(static_cast<char16_t>(lo | (hi << 8)));
             chunk.append(c);
             if (stopAtLineFeed && c == QLatin1Char('\n')) break;
@@ -133,13 +163,14 @@ bool CReadAUStdioFile::ReadChunk(QString& chunk, int maxChars, bool stopAtLineFe
             bytes.append(static_cast<char>(b));
             if (stopAtLineFeed && b == '\n') break;
         }
+        readAny = !bytes.isEmpty();
         chunk = FromCodePage(bytes);
     }
-    if (chunk.isEmpty() && std::ferror(file_)) {
+    if (!readAny && std::ferror(file_)) {
         std::clearerr(file_);
         throw ReadError{};
     }
-    return !chunk.isEmpty();
+    return readAny;
 }
 
 bool CReadAUStdioFile::ReadString(QString& line) {

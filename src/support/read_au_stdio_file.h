@@ -47,6 +47,11 @@ public:
 private:
     bool ReadChunk(QString& chunk, int maxChars, bool stopAtLineFeed);
     void CheckMark();
+    // A stdio stream open for update needs a seek between reading and writing.
+    enum class Direction { none, reading, writing };
+    void TurnTo(Direction direction);
+
+    Direction direction_ = Direction::none;
 
     std::FILE* file_ = nullptr;
     int writeUnicode_;

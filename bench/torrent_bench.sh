@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Times the making of a .torrent of 1 GiB and of 4 GiB of data in the page cache, with the same
+# piece size, against `mktorrent -t 2` and `transmission-create`, and compares our hashing
+# throughput with what `openssl speed sha1` gives on both cores. Prints ratios; not a test.
+#
+#   bench/torrent_bench.sh [--build-only | --skip-build] [--sizes "1 4"] [--work DIR]
+#
+# Needs mktorrent and transmission-cli (apt-get install mktorrent transmission-cli); a tool that
+# is missing is left out of the comparison.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=1
+run=1
+sizes="1 4"
+work="${TMPDIR:-/tmp}/tesspar-bench"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build-only) run=0 ;;
+    --skip-build) build=0 ;;
+    --sizes) sizes="$2"; shift ;;
+    --work) work="$2"; shift ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+bench_bin=build/release/torrent_bench
+if [ "$build" = 1 ]; then
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSPAR_TESTS=OFF >/dev/null
+  cmake --build build/release -j 2 --target tesspar_core
+  # shellcheck disable=SC2046
+  c++ -std=c++20 -O2 -fPIC bench/torrent_bench.cpp -Isrc -Ibuild/release/generated \
+    $(pkg-config --cflags Qt6Core libtorrent-rasterbar) \
+    build/release/libtesspar_core.a build/release/libtesspar_data.a build/release/libtesspar_support.a \
+    $(pkg-config --libs Qt6Core Qt6Network libtorrent-rasterbar libcrypto libsodium sqlite3 libcurl libarchive) \
+    -lpthread -o "$bench_bin"
+fi
+[ "$run" = 1 ] || exit 0
+
+have() { command -v "$1" >/dev/null 2>&1; }
+now() { date +%s.%N; }
+# The best of three runs, in seconds.
+best_of_three() {
+  local best="" start end t
+  for _ in 1 2 3; do
+    start=$(now); "$@" >/dev/null 2>&1; end=$(now)
+    t=$(echo "$end - $start" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+  done
+  printf '%.3f' "$best"
+}
+ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
+
+# What SHA-1 gives on both cores, in bytes per second, for large blocks.
+sha1_speed=$(openssl speed -multi 2 -seconds 2 -bytes 262144 sha1 2>/dev/null | awk '/^sha1/ {v=$NF} END {print v}')
+sha1_bytes=$(echo "${sha1_speed%k} * 1000" | bc -l)
+printf 'openssl speed sha1, 2 cores: %.0f MB/s\n' "$(echo "$sha1_bytes / 1000000" | bc -l)"
+
+mkdir -p "$work"
+for gib in $sizes; do
+  data="$work/data-${gib}g"
+  if [ ! -d "$data" ]; then
+    mkdir -p "$data"
+    # Several files of uneven size, so pieces cross file borders.
+    head -c $((gib * 1024 * 1024 * 1024 - 123457)) /dev/urandom > "$data/part1.bin"
+    head -c 123457 /dev/urandom > "$data/part2.bin"
+  fi
+  cat "$data"/* > /dev/null  # into the page cache
+  bytes=$(du -cb "$data" | awk 'END {print $1}')
+  out=$("$bench_bin" "$data" "$work/ours.torrent")
+  piece=$(echo "$out" | sed -n 's/.*piece=\([0-9]*\).*/\1/p')
+  rss=$(echo "$out" | sed -n 's/.*maxrss_kib=\([0-9]*\).*/\1/p')
+  log2=$(awk -v p="$piece" 'BEGIN {print int(log(p) / log(2) + 0.5)}')
+
+  ours=$(best_of_three "$bench_bin" "$data" "$work/ours.torrent")
+  echo "== ${gib} GiB, piece $((piece / 1024)) KiB =="
+  printf 'tesspar:             %ss  (%.0f MB/s, %.0f%% of openssl sha1 on 2 cores; max RSS %d MiB)\n' \
+    "$ours" "$(echo "$bytes / $ours / 1000000" | bc -l)" \
+    "$(echo "100 * $bytes / $ours / $sha1_bytes" | bc -l)" "$((rss / 1024))"
+  if have mktorrent; then
+    # mktorrent refuses to overwrite its output, so each run starts without it.
+    mk=$(best_of_three sh -c "rm -f '$work/mk.torrent'; mktorrent -t 2 -l $log2 -a http://tracker.invalid/announce -o '$work/mk.torrent' '$data'")
+    printf 'mktorrent -t 2:      %ss  ratio tesspar/mktorrent %s (target <= 0.90)\n' "$mk" "$(ratio "$ours" "$mk")"
+  fi
+  if have transmission-create; then
+    tc=$(best_of_three sh -c "rm -f '$work/tc.torrent'; transmission-create -s $((piece / 1024)) -o '$work/tc.torrent' '$data'")
+    printf 'transmission-create: %ss  ratio tesspar/transmission-create %s\n' "$tc" "$(ratio "$ours" "$tc")"
+  fi
+done

@@ -1,0 +1,65 @@
+#include "app/command_line.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QDir>
+
+namespace {
+// A command line no more than three characters longer than the program's own path held no path.
+constexpr int kShortestPath = 3;
+}  // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+    CommandLine result;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Tesspar publishes BitTorrent releases: it watches upload folders, builds "
+                       "torrents and posts them to web sites."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption home(QStringLiteral("home"),
+                                  QStringLiteral("Program folder (database, logs, tesspar.ini); "
+                                                 "default: the executable's folder or $TESSPAR_HOME."),
+                                  QStringLiteral("DIR"));
+    const QCommandLineOption headless(QStringLiteral("headless"),
+                                      QStringLiteral("Run without a window; SIGINT or SIGTERM exits."));
+    const QCommandLineOption once(QStringLiteral("once"),
+                                  QStringLiteral("With --headless: seed PATH, wait until its torrent "
+                                                 "and publications are done, then exit (status 0 "
+                                                 "when a torrent was written)."));
+    parser.addOption(home);
+    parser.addOption(headless);
+    parser.addOption(once);
+    parser.addPositionalArgument(QStringLiteral("PATH"),
+                                 QStringLiteral("A file or folder to seed (several words are joined "
+                                                "with spaces)."),
+                                 QStringLiteral("[PATH ...]"));
+    result.helpText = parser.helpText();
+
+    if (!parser.parse(arguments)) {
+        result.error = parser.errorText();
+        return result;
+    }
+    result.help = parser.isSet(help);
+    result.version = parser.isSet(version);
+    result.home = parser.value(home);
+    result.headless = parser.isSet(headless);
+    result.once = parser.isSet(once);
+    result.words = parser.positionalArguments();
+    if (result.once && !result.headless)
+        result.error = QStringLiteral("--once works only with --headless");
+    else if (result.once && result.words.isEmpty())
+        result.error = QStringLiteral("--once needs a PATH to seed");
+    return result;
+}
+
+int GetCommandLinePath(const QStringList& words, QString& path) {
+    path = words.join(QLatin1Char(' '));
+    path.remove(QLatin1Char('"'));
+    if (path.size() < kShortestPath) {
+        path.clear();
+        return 0;
+    }
+    if (QDir::isRelativePath(path)) path = QDir::current().absoluteFilePath(path);
+    return 1;
+}

@@ -1,0 +1,178 @@
+#include "dialogs/my_bgc_dlg.h"
+
+#include "dialogs/control_text.h"
+#include "support/program_path.h"
+#include "support/read_au_stdio_file.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScrollBar>
+
+namespace {
+
+const QColor kDefaultBackground(255, 200, 108);
+const QColor kStaticText(0, 122, 200);
+const QColor kScrollBarText(0, 0, 255);
+
+// Section lines are at most 255 characters; the buffer keeps the line end, which is part of the
+// comparison (a file saved with bare LF line ends matches no section).
+constexpr int kLineBuffer = 256;
+
+bool IsTemplateName(const QString& name) {
+    QStringView digits(name);
+    if (name.startsWith(QLatin1String("static"))) digits = digits.mid(6);
+    if (digits.isEmpty()) return false;
+    for (QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    }
+    return true;
+}
+
+// Reads the next text line of a section. The section's closing line ends it early, so that a
+// section shorter than its dialog never hands the next section's texts to the remaining controls.
+bool NextText(CReadAUStdioFile& file, const QString& endLine, QString& text) {
+    try {
+        if (!file.ReadString(text)) return false;
+    } catch (const CReadAUStdioFile::ReadError&) {
+        return false;
+    }
+    return text != endLine;
+}
+
+bool FindSection(CReadAUStdioFile& file, const QString& beginLine) {
+    char16_t buffer[kLineBuffer];
+    try {
+        while (file.ReadString(buffer, kLineBuffer)) {
+            if (QStringView(buffer) == beginLine) return true;
+        }
+    } catch (const CReadAUStdioFile::ReadError&) {
+    }
+    return false;
+}
+
+// Depth first: an item, then the items of its submenu. Separators are items too, so they take a
+// line (and stay separators).
+bool TranslateMenu(CReadAUStdioFile& file, const QString& endLine, const QList<QAction*>& items) {
+    for (QAction* item : items) {
+        QString text;
+        if (!NextText(file, endLine, text)) return false;
+        if (item->isSeparator()) continue;
+        if (QMenu* submenu = item->menu()) {
+            submenu->setTitle(text);
+            if (!TranslateMenu(file, endLine, submenu->actions())) return false;
+        } else {
+            item->setText(text);
+        }
+    }
+    return true;
+}
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+CMyBGCDlg::CMyBGCDlg(int resourceId, QWidget* parent, int languageIndex)
+    : QDialog(parent), languageIndex(languageIndex), resourceId_(resourceId) {}
+
+CMyBGCDlg::~CMyBGCDlg() = default;
+
+void CMyBGCDlg::EnsureInitialized() {
+    if (initialized_) return;
+    initialized_ = true;
+    if (!backgroundColour.isValid()) backgroundColour = kDefaultBackground;
+    initializing_ = true;
+    OnInitDialog();
+    initializing_ = false;
+    if (wireControlColours_) ApplyControlColours();
+}
+
+int CMyBGCDlg::exec() {
+    EnsureInitialized();
+    // A dialog that ends itself while it starts up (the main window does when the configuration
+    // is unusable) must not enter its modal loop.
+    if (endedDuringInit_) return result();
+    return QDialog::exec();
+}
+
+void CMyBGCDlg::done(int r) {
+    if (initializing_) endedDuringInit_ = true;
+    QDialog::done(r);
+}
+
+QList<QWidget*> CMyBGCDlg::TemplateChildren() const {
+    QList<QWidget*> children;
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (IsTemplateName(child->objectName())) children.append(child);
+    }
+    return children;
+}
+
+int CMyBGCDlg::OnInitDialog() {
+    const QString file = ResolveProgramPath(QString::asprintf("Language%02d.ini", languageIndex));
+    if (LoadLanguageTexts(file, languageSection, this) == 1) loadedLanguage = languageIndex;
+    return 1;
+}
+
+int CMyBGCDlg::FillBackground() {
+    QPainter painter(this);
+    painter.fillRect(rect(), backgroundColour);
+    return 1;
+}
+
+void CMyBGCDlg::showEvent(QShowEvent* event) {
+    EnsureInitialized();
+    QDialog::showEvent(event);
+}
+
+void CMyBGCDlg::paintEvent(QPaintEvent* event) {
+    if (wireBackground_) {
+        FillBackground();
+        return;
+    }
+    QDialog::paintEvent(event);
+}
+
+// Static texts, check boxes, radio buttons and group boxes are drawn on the dialog's colour in
+// the static text colour. Push buttons draw their own face, so the button colour shows nowhere
+// on them and they keep the standard look (yellow on a grey face would be unreadable); edits keep
+// the standard colours.
+void CMyBGCDlg::ApplyControlColours() {
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (qobject_cast<QLabel*>(child) || qobject_cast<QCheckBox*>(child) ||
+            qobject_cast<QRadioButton*>(child) || qobject_cast<QGroupBox*>(child)) {
+            SetTextColour(child, kStaticText);
+        } else if (auto* bar = qobject_cast<QScrollBar*>(child);
+                   bar && IsTemplateName(bar->objectName())) {
+            SetTextColour(bar, kScrollBarText);
+        }
+    }
+}
+
+int LoadLanguageTexts(const QString& filePath, const QString& section, CMyBGCDlg* window) {
+    CReadAUStdioFile file;
+    if (!file.Open(filePath, CReadAUStdioFile::modeRead)) return 0;
+    if (!FindSection(file, section + QStringLiteral("==beginning\r\n"))) return 0;
+
+    const QString endLine = section + QStringLiteral("==ending");
+    QString text;
+    if (!NextText(file, endLine, text)) return 1;
+    window->setWindowTitle(text);
+    for (QWidget* child : window->TemplateChildren()) {
+        if (!NextText(file, endLine, text)) return 1;
+        SetWindowText(child, text);
+    }
+    if (QMenuBar* menuBar = window->DialogMenuBar()) TranslateMenu(file, endLine, menuBar->actions());
+    return 1;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/web_inf.h"
+#include "dialogs/base_data_dlg.h"
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class CViewPostLog;
+}
+
+// The publication log (table PostLog), newest first: filters for published and unpublished rows,
+// ticks, manual publishing of the ticked unpublished rows, deletion, and the publishing interval.
+class CViewPostLog : public CBaseDataDlg {
+    Q_OBJECT
+public:
+    // Publishes one release on one site (content path, torrent path, board id, site); the
+    // default is PublishRecord. Tests put a recorder here.
+    using Publisher = std::function<int(const QString& contentPath, const QString& torrentPath,
+                                        int boardId, const _WebInf& site)>;
+
+    explicit CViewPostLog(QWidget* parent = nullptr);
+    ~CViewPostLog() override;
+
+    void SetPublisher(Publisher publisher) { publish_ = std::move(publisher); }
+
+    void OnShowPublished();    // 1007
+    void OnShowUnpublished();  // 1008
+    void OnTickAll();          // 1009
+    void OnIntervalLeft();     // 1000 loses the focus
+    void OnPublishTicked();    // 1
+    void OnCommand(int id) override;
+
+    const TextRowList& FullRows() const { return fullRows_; }
+
+protected:
+    int OnInitDialog() override;
+
+private:
+    void ShowRows(bool published);
+
+    std::unique_ptr<Ui::CViewPostLog> ui_;
+    Publisher publish_;
+    TextRowList fullRows_;
+    TextRowList filteredRows_;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The volumes of the set that `archive` belongs to, first volume first, found by their names:
+// "x.part1.rar", "x.part2.rar" … (any zero padding); "x.rar", "x.r00", "x.r01" …; "x.001",
+// "x.002" …; any other name is a set of its own. The set ends at the first number with no file;
+// empty when its first volume is missing.
+QStringList FindVolumeSet(const QString& archive);
+
+// Extracts the whole set that `archive` belongs to into `destination` (created when missing),
+// overwriting files there. Entries that would land outside it (an absolute path, a ".." part, a
+// link leading out) and special files are refused, each with a log line; the rest is extracted.
+// A missing first volume or a damaged or missing later volume ends the extraction with a log
+// line. Returns 1 when every entry was extracted, 0 when the extraction ended early, -1 when it
+// ran to the end but refused entries.
+int ExtractArchiveSet(const QString& archive, const QString& destination);
+
+// The extraction step of the processing worker; its outcome is not reported to the pipeline,
+// which goes on with whatever the destination then holds.
+void ExtractWithWinRAR(const QString& archive, const QString& destination);

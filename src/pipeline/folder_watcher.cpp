@@ -1,0 +1,124 @@
+#include "pipeline/folder_watcher.h"
+
+#include "app/run_settings.h"
+#include "pipeline/directory_changes.h"
+#include "pipeline/path_text.h"
+#include "pipeline/start_worker.h"
+#include "support/log_writer.h"
+#include "support/split_text.h"
+
+#include <QFileInfo>
+
+namespace {
+const QString kUploading = QStringLiteral(".uploading");
+
+QString Flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+bool AddedOrRenamedIn(int action) { return action == kFileAdded || action == kFileRenamedNewName; }
+
+// FTP-assisted: an archive volume whose set is not complete yet, or whose .sfv will say when it
+// is, starts nothing here. True when the change is to be skipped.
+bool WaitsForArchiveSet(const _SeedDirInf& record, int action, const QString& name) {
+    const bool flag1 = action == kFileRemoved && ContainsNoCase(name, kUploading);
+    const bool flag2 = ContainsNoCase(name, QStringLiteral(".rar")) ||
+                       ContainsNoCase(name, QStringLiteral(".r00")) ||
+                       ContainsNoCase(name, QStringLiteral(".001"));
+    LogLine(QStringLiteral("flag1 flag2:") + Flag(flag1) + QLatin1Char(':') + Flag(flag2));
+    if (!flag2 || !(AddedOrRenamedIn(action) || flag1)) return false;
+    QString sfv = CompletePath(record.folder, name);
+    sfv.remove(kUploading);
+    for (const char* part : {".part001", ".part01", ".part1"}) sfv.remove(QLatin1String(part));
+    for (const char* type : {".rar", ".r00", ".001"})
+        sfv.replace(QLatin1String(type), QStringLiteral(".sfv"));
+    if (QFileInfo::exists(sfv)) return true;
+    return ContainsNoCase(name, QStringLiteral(".part")) && ContainsNoCase(name, QStringLiteral(".rar"));
+}
+}  // namespace
+
+bool IsTriggerType(const QString& name) {
+    for (const QString& type : g_triggerTypes)
+        if (name.size() > type.size() && name.endsWith(type, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+bool IsIgnoredName(const _SeedDirInf& record, const QString& name) {
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        const QString marker = QLatin1Char('[') + g_promoTag.Get() + QLatin1Char(']');
+        if (name.left(slash).contains(marker, Qt::CaseInsensitive)) return true;
+    }
+    QStringList pieces;
+    SplitText(record.filter, QStringLiteral("|"), pieces);
+    for (const QString& piece : pieces) {
+        if (piece.isEmpty()) continue;
+        const qsizetype at = name.indexOf(piece, 0, Qt::CaseInsensitive);
+        if (at < 0) continue;
+        LogLine(QStringLiteral("strstri_ignore:") + name.mid(at) + QLatin1Char(':') + piece);
+        return true;
+    }
+    return false;
+}
+
+bool ServUCompletedName(const QString& folder, QString& name) {
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    const QString sub = slash >= 0 ? name.left(slash) : QString();
+    const QString file = name.mid(slash + 1);
+    static const QString kMarker = QStringLiteral("ServUPlus.");
+    if (!file.contains(QStringLiteral("100%"), Qt::CaseInsensitive) || !file.contains(kMarker))
+        return false;
+    const qsizetype p = file.indexOf(kMarker);
+    const qsizetype e = file.indexOf(QStringLiteral("]-["), p);
+    if (e < 0) return false;
+    const QString base = file.mid(p + kMarker.size(), e - p - kMarker.size());
+    const QString prefix = sub.isEmpty() ? QString() : sub + QLatin1Char('/');
+    for (const char* suffix : {".rar", ".001", ".r00", ".part01.rar", ".part1.rar", ".part001.rar"}) {
+        const QString archive = prefix + base + QLatin1String(suffix);
+        if (!QFileInfo::exists(CompletePath(folder, archive))) continue;
+        name = archive + kUploading;
+        return true;
+    }
+    return false;
+}
+
+void HandleFolderChange(_SeedDirInf& record, QString& oldName, int action, const QString& changed) {
+    QString name = changed;  // the name buffer: ServUCompletedName may rewrite it
+    if (action == kFileRenamedOldName) {
+        oldName = name;
+        return;
+    }
+    if (action != kFileAdded && action != kFileRemoved && action != kFileRenamedNewName) return;
+    if (IsIgnoredName(record, name)) return;
+    const bool ftpCheck = g_ftpCheck != 0;
+    if (ftpCheck && name.size() > 4 && WaitsForArchiveSet(record, action, name)) return;
+
+    bool triggered = AddedOrRenamedIn(action) && IsTriggerType(name);
+    // Renaming one trigger-type name into another is not a new arrival.
+    if (action == kFileRenamedNewName && IsTriggerType(oldName)) triggered = false;
+    bool accept = triggered && !ftpCheck;
+    LogLine(QStringLiteral("isadded or ismodified hadtriggered ") + Flag(AddedOrRenamedIn(action)) +
+            QLatin1Char(':') + Flag(triggered) + QLatin1Char(' ') + name);
+
+    if (ftpCheck && ((action == kFileRemoved && ContainsNoCase(name, kUploading)) ||
+                     (AddedOrRenamedIn(action) && ServUCompletedName(record.folder, name)))) {
+        name.chop(kUploading.size());
+        if (IsTriggerType(name)) accept = true;
+    }
+    if (!accept) return;
+    record.itemName = name;
+    StartWorker(record);
+}
+
+int WatchFolderThread(_SeedDirInf record) {
+    const std::unique_ptr<DirectoryChanges> changes = OpenDirectoryChanges(record.folder);
+    if (!changes) return 0;
+    QString oldName;
+    QList<FileNameChange> batch;
+    while (!g_stopWatching) {
+        const int got = changes->Wait(batch);
+        if (got == 0) break;     // woken for shutdown
+        if (got < 0) continue;  // a failed wait is simply made again
+        for (const FileNameChange& change : std::as_const(batch))
+            HandleFolderChange(record, oldName, change.action, change.name);
+    }
+    return 0;
+}

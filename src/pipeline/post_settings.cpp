@@ -1,0 +1,185 @@
+#include "pipeline/post_settings.h"
+
+#include "app/run_settings.h"
+#include "support/program_path.h"
+#include "support/read_au_stdio_file.h"
+#include "support/split_text.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <mutex>
+
+namespace {
+
+// One preparation at a time: each starts from the fields the previous one left, so the "kept"
+// fields chain from release to release exactly as if releases were prepared one after another.
+std::mutex preparationLock;
+PostSettings sharedSettings;  // guarded by preparationLock
+
+const std::array<const char*, PostSettings::kLineCount> kFormKeys = {
+    "name",  "enname",         "descr", "poster",  "imdb",    "imdburl",    "subtitle",   "strip",
+    "type",  "typemedium",     "typecodec", "typeaudio", "typeresolution", "genre", "movie[]",
+    "request", "uplver",       "vip",   "scene",   "countstats", "timelimits", "dlpercentor",
+    "multiplicator"};
+
+// Only a regular file counts: a folder, a FIFO or a device named by a line must never block or
+// feed the reader.
+bool IsRegularFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+// The text of a folder path cut at its last separator (a trailing one ignored).
+QString ParentOf(const QString& D) {
+    QString path = D;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+    if (cut < 0) return QString();
+    return cut == 0 ? QStringLiteral("/") : path.left(cut);
+}
+
+void SetStartValues(PostSettings& fields, const QString& INTRO, const QString& NAME,
+                    const QString& D) {
+    fields.descr = INTRO;
+    fields.poster.clear();
+    fields.imdb.clear();
+    fields.imdburl.clear();
+    fields.subtitle.clear();
+    fields.type = QStringLiteral("1");
+    fields.scene = QStringLiteral("no");
+    fields.countstats = QStringLiteral("yes");
+    fields.timelimits = QStringLiteral("0");
+    fields.dlpercentor = QStringLiteral("1.00");
+    fields.multiplicator = QStringLiteral("1.00");
+    fields.nfo = JoinPath(D, NAME + QStringLiteral(".nfo"));
+}
+
+// Opens the first source that exists as a file; returns its number (1 to 3), 0 when none opens.
+int OpenSource(CReadAUStdioFile& file, const QString& NAME, const QString& D) {
+    const QString own = JoinPath(D, QStringLiteral("postsetting.ini"));
+    if (IsRegularFile(own) && file.Open(own, CReadAUStdioFile::modeRead)) return 1;
+    const QString parent = ParentOf(D);
+    const QString above = parent.isEmpty() ? QString() : JoinPath(parent, QStringLiteral("postsetting.ini"));
+    if (IsRegularFile(above) && file.Open(above, CReadAUStdioFile::modeRead)) return 2;
+    QString matched;
+    if (MatchFeatureIni(NAME, matched) && IsRegularFile(matched) &&
+        file.Open(matched, CReadAUStdioFile::modeRead))
+        return 3;
+    return 0;
+}
+
+// The lines of an introduction file, each followed by CR LF; what was read before a read error
+// stands.
+QString ReadIntroduction(const QString& path) {
+    QString text;
+    if (!IsRegularFile(path)) return text;
+    CReadAUStdioFile file(0);
+    if (!file.Open(path, CReadAUStdioFile::modeRead)) return text;
+    try {
+        QString line;
+        while (file.ReadString(line)) text += line + QStringLiteral("\r\n");
+    } catch (const CReadAUStdioFile::ReadError&) {
+    }
+    return text;
+}
+
+void ApplyLine(PostSettings& fields, int number, const QString& line, QString& INTRO) {
+    if (number == 1) {
+        fields.name = line == QStringLiteral("中文名称") ? QString() : line;
+    } else if (number == 2) {
+        fields.enname = line == QStringLiteral("englishname") ? QString() : line;
+    } else if (number == 3) {
+        fields.descr = line;
+        const QString introduction = ReadIntroduction(line);
+        if (!introduction.isEmpty()) {
+            fields.descr = introduction;
+            INTRO = introduction;
+        }
+    } else {
+        *fields.FieldOfLine(number) = line;
+    }
+}
+
+void ReadLines(CReadAUStdioFile& file, PostSettings& fields, QString& INTRO) {
+    try {
+        QString line;
+        for (int number = 1; number <= PostSettings::kLineCount && file.ReadString(line); ++number) {
+            const qsizetype comment = line.indexOf(QLatin1Char('('));
+            if (comment >= 0) line.truncate(comment);
+            if (line.isEmpty()) continue;
+            ApplyLine(fields, number, line, INTRO);
+        }
+    } catch (const CReadAUStdioFile::ReadError&) {
+    }
+}
+
+}  // namespace
+
+QString* PostSettings::FieldOfLine(int line) {
+    std::array<QString*, kLineCount> fields = {
+        &name,       &enname,    &descr,      &poster,         &imdb,  &imdburl, &subtitle, &strip,
+        &type,       &typemedium, &typecodec, &typeaudio,      &typeresolution, &genre, &movie,
+        &request,    &uplver,    &vip,        &scene,          &countstats, &timelimits,
+        &dlpercentor, &multiplicator};
+    if (line < 1 || line > kLineCount) return nullptr;
+    return fields[line - 1];
+}
+
+QString PostSettings::FormKeyOfLine(int line) {
+    if (line < 1 || line > kLineCount) return QString();
+    return QString::fromLatin1(kFormKeys[line - 1]);
+}
+
+PostSettings LoadPostSettings(QString& INTRO, const QString& NAME, const QString& D) {
+    std::lock_guard lock(preparationLock);
+    PostSettings fields = sharedSettings;
+    SetStartValues(fields, INTRO, NAME, D);
+    CReadAUStdioFile file(0);
+    const int source = OpenSource(file, NAME, D);
+    if (source != 0) {
+        ReadLines(file, fields, INTRO);
+        file.Close();
+        // The release folder's copy was placed there for this one preparation.
+        if (source == 1) QFile::remove(JoinPath(D, QStringLiteral("postsetting.ini")));
+    }
+    sharedSettings = fields;
+    return fields;
+}
+
+int MatchFeatureIni(const QString& NAME, QString& iniPath) {
+    QString lower = NAME;
+    for (QChar& c : lower) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    QStringList parts;
+    for (int i = 0; i < g_introFiles.GetCount(); ++i) {
+        const QString& feature = g_introFiles.KeyAt(i);
+        SplitText(feature, QStringLiteral("|"), parts);
+        bool all = true;
+        for (const QString& part : parts) {
+            if (!lower.contains(part, Qt::CaseSensitive)) {
+                all = false;
+                break;
+            }
+        }
+        if (all) {
+            iniPath = g_introFiles.Value(feature);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+PostSettings SharedPostSettings() {
+    std::lock_guard lock(preparationLock);
+    return sharedSettings;
+}
+
+void UpdateSharedPostSettings(const std::function<void(PostSettings&)>& change) {
+    std::lock_guard lock(preparationLock);
+    change(sharedSettings);
+}
+
+void ResetPostSettings() {
+    std::lock_guard lock(preparationLock);
+    sharedSettings = PostSettings{};
+}

@@ -1,0 +1,106 @@
+#include "pipeline/sfv_check.h"
+
+#include "pipeline/path_text.h"
+#include "pipeline/worker_waits.h"
+#include "pipeline/writer_check.h"
+#include "support/log_writer.h"
+#include "support/read_au_stdio_file.h"
+
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace {
+int HexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    return -1;
+}
+
+QString ErrorText(int code) {
+    char buffer[256];
+    return QString::fromLocal8Bit(strerror_r(code, buffer, sizeof buffer));
+}
+
+// The logs print CRCs with %d, as signed numbers.
+QString Signed(uint32_t value) { return QString::number(static_cast<int32_t>(value)); }
+}  // namespace
+
+QString FindSfvFile(const QString& C) {
+    QString sfv = CutAtLastDot(C);
+    sfv.replace(QLatin1String(".part01"), QString());
+    sfv.replace(QLatin1String(".part1"), QString());
+    sfv += QLatin1String(".sfv");
+    WorkerPause(CurrentWorkerWaits().sfvLookup);
+    return QFileInfo::exists(sfv) ? sfv : QString();
+}
+
+uint32_t SfvHexValue(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace()) ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    if (i + 2 < text.size() && text.at(i) == QLatin1Char('0') &&
+        (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X')) &&
+        HexDigit(text.at(i + 2)) >= 0)
+        i += 2;
+    uint64_t value = 0;
+    bool overflow = false;
+    for (; i < text.size(); ++i) {
+        const int digit = HexDigit(text.at(i));
+        if (digit < 0) break;
+        value = value * 16 + static_cast<uint64_t>(digit);
+        if (value > 0xFFFFFFFFull) {
+            overflow = true;
+            value = 0xFFFFFFFFull;
+        }
+    }
+    if (overflow) return 0xFFFFFFFFu;
+    const auto result = static_cast<uint32_t>(value);
+    return negative ? static_cast<uint32_t>(0u - result) : result;
+}
+
+int ReadSfvFile(const QString& sfvPath, SfvCrcMap& map) {
+    CReadAUStdioFile file(0);
+    if (!file.Open(sfvPath, CReadAUStdioFile::modeRead)) return 0;
+    LogLine(QStringLiteral("file1.Open(:"));
+    QString line;
+    try {
+        while (file.ReadString(line)) {
+            if (line.isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
+            const qsizetype space = line.lastIndexOf(QLatin1Char(' '));
+            if (space < 0) map[line] = SfvHexValue(line);
+            else map[line.left(space)] = SfvHexValue(line.mid(space + 1));
+        }
+    } catch (const CReadAUStdioFile::ReadError&) {
+        // What was read so far stands; an unreadable rest adds nothing.
+    }
+    file.Close();
+    return 1;
+}
+
+bool WhetherCouldMakeSeed(const QString& C, SfvCrcMap& map) {
+    int error = 0;
+    const int handle = ProbeFileWriter(C, error);
+    LogLine(QStringLiteral("WhetherCouldMakeSeed:") + QString::number(handle) + QLatin1Char(' ') +
+            ErrorText(error) + QLatin1Char(' ') + QString::number(error));
+    if (handle < 0) return false;
+
+    const QString dir = FolderOf(C) + QLatin1Char('/');
+    while (map.GetCount() > 0) {
+        const QString name = map.KeyAt(0);
+        const uint32_t expected = map.Value(name);
+        const uint32_t crc = FileCrc32(dir + name);
+        if (crc != expected) {
+            LogLine(QStringLiteral("compare:") + Signed(expected) + QStringLiteral(" : ") + Signed(crc));
+            return false;
+        }
+        map.RemoveKey(name);
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "pipeline/file_crc32.h"
+#include "support/keep_map.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// The files a .sfv lists, in its order, with their expected CRC-32.
+using SfvCrcMap = CKeepMap<uint32_t>;
+
+// The .sfv companion of the item C (C without its extension and without ".part01"/".part1", plus
+// ".sfv"), looked up after the short wait that lets an uploader finish writing it; empty when
+// there is none.
+QString FindSfvFile(const QString& C);
+
+// Reads a .sfv (UTF-16 with its mark, else the code page) into `map`: every line that is not empty
+// and does not start with ";", split at its last space into name and hexadecimal CRC. Returns 1
+// when the file was opened.
+int ReadSfvFile(const QString& sfvPath, SfvCrcMap& map);
+
+// The value of a hexadecimal text as the C library's wcstoul reads it with base 16 into a 32-bit
+// unsigned long: leading blanks, a sign and "0x" allowed, reading stops at the first other
+// character, no digits give 0, too large a value gives 0xFFFFFFFF.
+uint32_t SfvHexValue(const QString& text);
+
+// One readiness attempt for the item C: its writer must be done, then every file of `map` (beside
+// C) must have its listed CRC. Verified entries leave the map, so a later attempt does not hash
+// them again.
+bool WhetherCouldMakeSeed(const QString& C, SfvCrcMap& map);

@@ -1,0 +1,22 @@
+#pragma once
+
+// The publishing settings of tesspar.ini in the program folder. A missing or unusable value takes
+// its default; the file is read at each use, so an edit takes effect with the next attempt.
+
+#include "publish/http_exchange.h"
+
+#include <QString>
+
+// ConnectTimeout (seconds, default 30) and StallTimeout (seconds without a byte either way,
+// default 60).
+HttpTimeouts ReadHttpTimeouts();
+
+// [SeedingClient] Program and Arguments: the client started on each published release.
+// Arguments is split like a command line; %1 is then the content path and %2 the torrent.
+struct SeedingClientSetting {
+    QString program;
+    QString arguments;
+};
+inline const QString kDefaultSeedingProgram = QStringLiteral("C:\\Program Files\\uTorrent\\uTorrent.exe");
+inline const QString kDefaultSeedingArguments = QStringLiteral("/directory \"%1\" \"%2\"");
+SeedingClientSetting ReadSeedingClient();

@@ -1,0 +1,73 @@
+#include "publish/seeding_client.h"
+
+#include "publish/publish_settings.h"
+#include "support/log_writer.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <mutex>
+
+namespace {
+std::mutex seededLock;
+QSet<QString> g_seededPaths;  // guarded by seededLock
+
+// One pass over the word, so a path that holds "%2" is not filled in again.
+QString FillWord(const QString& word, const QString& contentPath, const QString& torrentPath) {
+    QString filled;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        if (word[i] == QLatin1Char('%') && i + 1 < word.size()) {
+            const QChar next = word[i + 1];
+            if (next == QLatin1Char('1') || next == QLatin1Char('2')) {
+                filled += next == QLatin1Char('1') ? contentPath : torrentPath;
+                ++i;
+                continue;
+            }
+        }
+        filled += word[i];
+    }
+    return filled;
+}
+
+QString FindProgram(const QString& program) {
+    if (program.contains(QLatin1Char('/'))) {
+        const QFileInfo file(program);
+        return file.isFile() && file.isExecutable() ? file.absoluteFilePath() : QString();
+    }
+    return QStandardPaths::findExecutable(program);
+}
+}  // namespace
+
+bool MarkSeeded(const QString& contentPath) {
+    std::lock_guard lock(seededLock);
+    if (g_seededPaths.contains(contentPath)) return false;
+    g_seededPaths.insert(contentPath);
+    return true;
+}
+
+void ResetSeededPaths() {
+    std::lock_guard lock(seededLock);
+    g_seededPaths.clear();
+}
+
+QStringList SeedingClientArguments(const QString& argumentTemplate, const QString& contentPath,
+                                   const QString& torrentPath) {
+    QStringList arguments;
+    for (const QString& word : QProcess::splitCommand(argumentTemplate))
+        arguments.append(FillWord(word, contentPath, torrentPath));
+    return arguments;
+}
+
+int StartSeedingClient(const QString& contentPath, const QString& torrentPath) {
+    const SeedingClientSetting client = ReadSeedingClient();
+    const QString program = FindProgram(client.program);
+    if (program.isEmpty() ||
+        !QProcess::startDetached(program,
+                                 SeedingClientArguments(client.arguments, contentPath, torrentPath))) {
+        LogLine(QStringLiteral("启动ut失败：") + client.program);
+        return 0;
+    }
+    return 1;
+}

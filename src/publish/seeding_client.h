@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// g_seededPaths: the content paths handed to the seeding client in this run. Adds the path and
+// returns true when it was not there yet; the test and the insert are one step, so two threads
+// publishing the same release never both start the client.
+bool MarkSeeded(const QString& contentPath);
+// Forgets every path (tests).
+void ResetSeededPaths();
+
+// The client's arguments: the template split into words like a command line, then %1 replaced by
+// the content path and %2 by the torrent in each word. Paths are never re-split or re-read, so
+// blanks, quotes or "%2" inside them stay part of their one argument.
+QStringList SeedingClientArguments(const QString& argumentTemplate, const QString& contentPath,
+                                   const QString& torrentPath);
+
+// Starts the configured seeding client (publish_settings.h) on a release, detached and without a
+// shell. 1 when it started; 0 with the line "启动ut失败：<program>" when the program is missing or
+// does not start.
+int StartSeedingClient(const QString& contentPath, const QString& torrentPath);

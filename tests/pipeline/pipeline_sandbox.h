@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/run_settings.h"
+#include "common/sandbox.h"
+#include "pipeline/seed_dir_inf.h"
+#include "pipeline/start_monitoring.h"
+#include "pipeline/start_worker.h"
+#include "pipeline/worker_waits.h"
+#include "support/log_writer.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// A pipeline test: a fresh program folder with the logs on, run-time settings at their start
+// values, the worker waits shortened and, on request, the workers replaced by a recorder.
+class PipelineSandbox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetRunSettings();
+        ResumeWorkers();
+        SetWorkerWaits({std::chrono::milliseconds(0), std::chrono::milliseconds(20)});
+        box.Write(QStringLiteral("needlog.ini"), QByteArray());
+        OpenLogFiles();
+    }
+
+    void TearDown() override {
+        ResetMonitoring();
+        StopWorkers();  // a worker still waiting for readiness gives up
+        WaitForRunningWorkers();
+        SetWorkerLauncher({});
+        SetWorkerWaits({});
+        ResumeWorkers();
+        CloseLogFiles();
+        ResetRunSettings();
+    }
+
+    // Workers are recorded instead of started.
+    void RecordWorkers() {
+        SetWorkerLauncher([this](const _SeedDirInf& record) {
+            std::lock_guard lock(recordedLock);
+            recorded.append(record);
+        });
+    }
+
+    QList<_SeedDirInf> Recorded() {
+        std::lock_guard lock(recordedLock);
+        return recorded;
+    }
+
+    QStringList RecordedNames() {
+        QStringList names;
+        for (const _SeedDirInf& record : Recorded()) names << record.itemName;
+        return names;
+    }
+
+    // The lines of magnet.log so far.
+    QStringList LogLines() const {
+        QByteArray bytes = box.Read(QStringLiteral("magnet.log"));
+        if (bytes.startsWith("\xFF\xFE")) bytes.remove(0, 2);
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
+                                                bytes.size() / 2);
+        return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+
+    int CountLogLines(const QString& start) const {
+        int count = 0;
+        for (const QString& line : LogLines()) count += line.startsWith(start) ? 1 : 0;
+        return count;
+    }
+
+    // Polls `done` for up to `limit`; true when it held.
+    static bool WaitFor(const std::function<bool()>& done,
+                        std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    QString Dir(const QString& name) const {
+        const QString path = box.File(name);
+        QDir().mkpath(path);
+        return path;
+    }
+
+    Sandbox box;
+
+private:
+    std::mutex recordedLock;
+    QList<_SeedDirInf> recorded;
+};

@@ -1,0 +1,179 @@
+#include "pipeline/post_settings.h"
+
+#include "app/run_settings.h"
+#include "common/sandbox.h"
+
+#include <QFileInfo>
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Utf16(const QString& text) {
+    QByteArray bytes("\xff\xfe", 2);
+    for (QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+QByteArray Gbk(const QString& text) {
+    QStringEncoder encoder("GBK");
+    return encoder.encode(text);
+}
+
+QString Lines(const QStringList& lines) { return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"); }
+
+class PostSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetRunSettings();
+        ResetPostSettings();
+    }
+    void TearDown() override {
+        ResetRunSettings();
+        ResetPostSettings();
+    }
+
+    PostSettings Load(const QString& release, QString intro = QStringLiteral("简介：Film")) {
+        return Load(release, intro, QStringLiteral("Film"));
+    }
+    PostSettings Load(const QString& release, QString& intro, const QString& name) {
+        return LoadPostSettings(intro, name, box.File(release));
+    }
+
+    Sandbox box;
+};
+
+TEST_F(PostSettingsTest, ReadsTheReleaseCopyInEitherEncodingAndDeletesIt) {
+    const QString text = Lines({QStringLiteral("中文名(注释)"), QStringLiteral("englishname"), QString(),
+                                QStringLiteral("http://poster"), QString(), QString(), QString(),
+                                QStringLiteral("strip8(x)"), QStringLiteral("401")});
+    for (const QByteArray& bytes : {Utf16(text), Gbk(text)}) {
+        ResetPostSettings();
+        const QString ini = box.Write(QStringLiteral("rel/Film/postsetting.ini"), bytes);
+        QString intro = QStringLiteral("简介：Film");
+        const PostSettings fields = Load(QStringLiteral("rel/Film"), intro, QStringLiteral("Film"));
+        EXPECT_EQ(fields.name, QStringLiteral("中文名"));
+        EXPECT_EQ(fields.enname, QString());
+        EXPECT_EQ(fields.descr, QStringLiteral("简介：Film"));
+        EXPECT_EQ(fields.poster, QStringLiteral("http://poster"));
+        EXPECT_EQ(fields.strip, QStringLiteral("strip8"));
+        EXPECT_EQ(fields.type, QStringLiteral("401"));
+        EXPECT_EQ(fields.scene, QStringLiteral("no"));
+        EXPECT_EQ(fields.countstats, QStringLiteral("yes"));
+        EXPECT_EQ(fields.timelimits, QStringLiteral("0"));
+        EXPECT_EQ(fields.dlpercentor, QStringLiteral("1.00"));
+        EXPECT_EQ(fields.multiplicator, QStringLiteral("1.00"));
+        EXPECT_EQ(fields.nfo, box.File(QStringLiteral("rel/Film/Film.nfo")));
+        EXPECT_EQ(intro, QStringLiteral("简介：Film"));
+        EXPECT_FALSE(QFileInfo::exists(ini));
+        EXPECT_EQ(SharedPostSettings(), fields);
+    }
+}
+
+TEST_F(PostSettingsTest, FallsBackToTheParentCopyAndTheFeatureTableLeavingThemInPlace) {
+    const QString parentIni = box.Write(QStringLiteral("rel/postsetting.ini"), Utf16(Lines({QStringLiteral("父目录")})));
+    EXPECT_EQ(Load(QStringLiteral("rel/Film")).name, QStringLiteral("父目录"));
+    EXPECT_TRUE(QFileInfo::exists(parentIni));
+
+    const QString prepared = box.Write(QStringLiteral("prepared/p.ini"), Utf16(Lines({QStringLiteral("预设")})));
+    g_introFiles[QStringLiteral("720p|x264")] = prepared;
+    QString intro;
+    EXPECT_EQ(Load(QStringLiteral("other/Film.720p.X264"), intro, QStringLiteral("Film.720p.X264")).name,
+              QStringLiteral("预设"));
+    EXPECT_TRUE(QFileInfo::exists(prepared));
+}
+
+TEST_F(PostSettingsTest, MatchFeatureIniLowersOnlyTheNameAndTakesTheFirstMatch) {
+    g_introFiles[QStringLiteral("x264|720p")] = QStringLiteral("/a.ini");
+    g_introFiles[QStringLiteral("X264")] = QStringLiteral("/capital.ini");
+    g_introFiles[QStringLiteral("1080p")] = QStringLiteral("/b.ini");
+    g_introFiles[QStringLiteral("|")] = QStringLiteral("/any.ini");
+    const struct {
+        const char* name;
+        const char* ini;
+    } rows[] = {
+        {"Film.720p.X264", "/a.ini"},
+        {"FILM.1080P", "/b.ini"},
+        {"Film.X264", "/any.ini"},  // "X264" never matches a lowered name; the empty feature does
+    };
+    for (const auto& row : rows) {
+        QString ini;
+        EXPECT_EQ(MatchFeatureIni(QString::fromLatin1(row.name), ini), 1) << row.name;
+        EXPECT_EQ(ini, QString::fromLatin1(row.ini)) << row.name;
+    }
+    g_introFiles.RemoveKey(QStringLiteral("|"));
+    QString ini;
+    EXPECT_EQ(MatchFeatureIni(QStringLiteral("Film.X264"), ini), 0);
+}
+
+TEST_F(PostSettingsTest, ReadsTwentyThreeLinesAndNoMore) {
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i) lines.append(i <= 23 ? QStringLiteral("v%1").arg(i) : QStringLiteral("late"));
+    box.Write(QStringLiteral("rel/Film/postsetting.ini"), Utf16(Lines(lines)));
+    PostSettings fields = Load(QStringLiteral("rel/Film"));
+    for (int line = 1; line <= 23; ++line)
+        EXPECT_EQ(*fields.FieldOfLine(line), QStringLiteral("v%1").arg(line)) << "line " << line;
+    EXPECT_EQ(PostSettings::FormKeyOfLine(15), QStringLiteral("movie[]"));
+    EXPECT_EQ(fields.nfo, box.File(QStringLiteral("rel/Film/Film.nfo")));
+}
+
+TEST_F(PostSettingsTest, KeptFieldsCarryOverAndResetFieldsStartAgain) {
+    box.Write(QStringLiteral("rel/A/postsetting.ini"),
+              Utf16(Lines({QStringLiteral("甲"), QStringLiteral("A"), QString(), QStringLiteral("poster"),
+                           QString(), QString(), QString(), QStringLiteral("strip"), QStringLiteral("9"),
+                           QStringLiteral("medium"), QString(), QString(), QString(), QString(), QString(),
+                           QString(), QString(), QString(), QStringLiteral("yes")})));
+    Load(QStringLiteral("rel/A"));
+    box.Write(QStringLiteral("rel/B/postsetting.ini"), Utf16(Lines({QString(), QStringLiteral("B")})));
+    const PostSettings second = Load(QStringLiteral("rel/B"));
+    EXPECT_EQ(second.name, QStringLiteral("甲"));  // empty line 1 keeps the previous name
+    EXPECT_EQ(second.enname, QStringLiteral("B"));
+    EXPECT_EQ(second.strip, QStringLiteral("strip"));
+    EXPECT_EQ(second.typemedium, QStringLiteral("medium"));
+    EXPECT_EQ(second.poster, QString());
+    EXPECT_EQ(second.type, QStringLiteral("1"));
+    EXPECT_EQ(second.scene, QStringLiteral("no"));
+}
+
+TEST_F(PostSettingsTest, LineThreeIntroductionFileBecomesDescriptionAndIntro) {
+    const QString twoLines = box.Write(QStringLiteral("intro/two.txt"), Utf16(QStringLiteral("第一行\r\nsecond")));
+    const QString gbkFile = box.Write(QStringLiteral("intro/gbk.txt"), Gbk(QStringLiteral("简介文本\n")));
+    const QString emptyFile = box.Write(QStringLiteral("intro/empty.txt"), QByteArray());
+    const QString missing = box.File(QStringLiteral("intro/missing.txt"));
+    const QString folder = box.File(QStringLiteral("intro"));
+    const struct {
+        QString line, descr;
+        bool introChanged;
+    } rows[] = {
+        {twoLines, QStringLiteral("第一行\r\nsecond\r\n"), true},
+        {gbkFile, QStringLiteral("简介文本\r\n"), true},
+        {emptyFile, emptyFile, false},
+        {missing, missing, false},
+        {folder, folder, false},
+    };
+    for (const auto& row : rows) {
+        box.Write(QStringLiteral("rel/Film/postsetting.ini"),
+                  Utf16(Lines({QStringLiteral("n"), QStringLiteral("e"), row.line})));
+        QString intro = QStringLiteral("简介：Film");
+        const PostSettings fields = Load(QStringLiteral("rel/Film"), intro, QStringLiteral("Film"));
+        EXPECT_EQ(fields.descr, row.descr) << row.line.toStdString();
+        EXPECT_EQ(intro, row.introChanged ? row.descr : QStringLiteral("简介：Film")) << row.line.toStdString();
+    }
+}
+
+TEST_F(PostSettingsTest, NoSourceLeavesStartAndKeptValues) {
+    UpdateSharedPostSettings([](PostSettings& shared) {
+        shared.name = QStringLiteral("kept");
+        shared.poster = QStringLiteral("reset");
+    });
+    const PostSettings fields = Load(QStringLiteral("nowhere/Film"));
+    EXPECT_EQ(fields.name, QStringLiteral("kept"));
+    EXPECT_EQ(fields.poster, QString());
+    EXPECT_EQ(fields.descr, QStringLiteral("简介：Film"));
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include "pipeline/sfv_check.h"
+
+#include "pipeline_sandbox.h"
+#include "support/code_page.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+class SfvCheckTest : public PipelineSandbox {};
+
+TEST_F(SfvCheckTest, HexValuesAreReadAsTheCLibraryReadsThem) {
+    const struct {
+        const char* text;
+        uint32_t value;
+    } cases[] = {
+        {"1A2B3C4D", 0x1A2B3C4Du}, {"cbf43926", 0xCBF43926u}, {"  0x1f", 0x1Fu}, {"+ff", 0xFFu},
+        {"12G4", 0x12u},           {"xyz", 0u},               {"", 0u},         {"0x", 0u},
+        {"-1", 0xFFFFFFFFu},       {"123456789", 0xFFFFFFFFu} /* too large */,
+    };
+    for (const auto& c : cases) EXPECT_EQ(SfvHexValue(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST_F(SfvCheckTest, ReadsCodePageAndUtf16FilesInListOrder) {
+    SetCodePage(QStringLiteral("GBK"));
+    const QString text = QStringLiteral(
+        "; made by hand\r\n"
+        "\r\n"
+        "影片 第一集.r00 0000000A\r\n"
+        "b.r01 zz\r\n"
+        "lonely\r\n"
+        "影片 第一集.r00 0000000B\n");
+    const QString gbk = box.Write(QStringLiteral("gbk.sfv"), ToCodePage(text));
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const QString unicode = box.Write(QStringLiteral("utf16.sfv"), utf16);
+
+    for (const QString& path : {gbk, unicode}) {
+        SfvCrcMap map;
+        ASSERT_EQ(ReadSfvFile(path, map), 1) << path.toStdString();
+        const QStringList keys{QStringLiteral("影片 第一集.r00"), QStringLiteral("b.r01"),
+                               QStringLiteral("lonely")};
+        EXPECT_EQ(map.Keys(), keys);
+        EXPECT_EQ(map.Value(keys[0]), 0xBu);  // the first position, the last value
+        EXPECT_EQ(map.Value(keys[1]), 0u);
+        EXPECT_EQ(map.Value(keys[2]), 0u);
+    }
+    EXPECT_EQ(CountLogLines(QStringLiteral("file1.Open(:")), 2);
+    SfvCrcMap none;
+    EXPECT_EQ(ReadSfvFile(box.File(QStringLiteral("missing.sfv")), none), 0);
+}
+
+TEST_F(SfvCheckTest, FindSfvFileDropsTheFirstVolumeMark) {
+    for (const char* name : {"a.sfv", "b.part001.sfv", "v1.0/Film.sfv"}) box.Write(QString::fromUtf8(name), "");
+    const struct {
+        const char* item;
+        const char* sfv;
+    } cases[] = {
+        {"a.rar", "a.sfv"},           {"a.part01.rar", "a.sfv"}, {"a.part1.rar", "a.sfv"},
+        {"b.part001.rar", "b.part001.sfv"}, {"v1.0/Film", "v1.0/Film.sfv"}, {"c.rar", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString expected = c.sfv ? box.File(QString::fromUtf8(c.sfv)) : QString();
+        EXPECT_EQ(FindSfvFile(box.File(QString::fromUtf8(c.item))), expected) << c.item;
+    }
+}
+
+TEST_F(SfvCheckTest, VerifiedEntriesLeaveTheMapAndAreNotHashedAgain) {
+    const QString C = box.Write(QStringLiteral("w/a.rar"), "volume");
+    box.Write(QStringLiteral("w/a.r00"), "123456789");
+    box.Write(QStringLiteral("w/a.r01"), "wrong");
+    SfvCrcMap map;
+    map[QStringLiteral("a.r00")] = 0xCBF43926u;
+    map[QStringLiteral("a.r01")] = 0xCBF43926u;
+    EXPECT_FALSE(WhetherCouldMakeSeed(C, map));
+    EXPECT_EQ(map.Keys(), QStringList{QStringLiteral("a.r01")});
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("compare:-873187034 : ") +
+                                    QString::number(static_cast<int32_t>(FileCrc32(box.File("w/a.r01"))))));
+
+    box.Write(QStringLiteral("w/a.r00"), "changed after its check");
+    box.Write(QStringLiteral("w/a.r01"), "123456789");
+    EXPECT_TRUE(WhetherCouldMakeSeed(C, map));
+    EXPECT_EQ(map.GetCount(), 0);
+    const QRegularExpression probeLine(QStringLiteral("^WhetherCouldMakeSeed:\\d+ Success 0$"));
+    EXPECT_FALSE(LogLines().filter(probeLine).isEmpty());
+}
+
+TEST_F(SfvCheckTest, AnItemHeldOpenOrAMissingListedFileIsNotReady) {
+    const QString C = box.Write(QStringLiteral("w/a.rar"), "volume");
+    SfvCrcMap empty;
+    {
+        QFile writer(C);
+        ASSERT_TRUE(writer.open(QIODevice::Append));
+        EXPECT_FALSE(WhetherCouldMakeSeed(C, empty));
+        EXPECT_EQ(LogLines().last(), QStringLiteral("WhetherCouldMakeSeed:-1 Resource temporarily unavailable 11"));
+    }
+    SfvCrcMap missing;
+    missing[QStringLiteral("gone.r00")] = 0x1234u;
+    EXPECT_FALSE(WhetherCouldMakeSeed(C, missing));
+    EXPECT_EQ(LogLines().last(), QStringLiteral("compare:4660 : 0"));
+    SfvCrcMap zero;  // an unreadable file counts as CRC 0, which a listed 0 accepts
+    zero[QStringLiteral("gone.r00")] = 0u;
+    EXPECT_TRUE(WhetherCouldMakeSeed(C, zero));
+}
+}  // namespace
