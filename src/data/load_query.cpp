@@ -42,9 +42,9 @@ void FillTarget(QueryTarget& target, TargetKind kind, const TextRow& row) {
 // rows to delete, whatever its condition, order or limit.
 QString DeleteStatementFor(const QString& select) {
     static const QRegularExpression form(
-        QStringLiteral(R"(^\s*select\s+\*\s+from\s+(\[[^\]]*\]|"(?:[^"]|"")*"|[^\s\[\]"(),;]+)(.*)$)"),
-        QRegularExpression::CaseInsensitiveOption |
-            QRegularExpression::DotMatchesEverythingOption);
+        QStringLiteral(
+            R"(^\s*select\s+\*\s+from\s+(\[[^\]]*\]|"(?:[^"]|"")*"|[^\s\[\]"(),;]+)(.*)$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = form.match(select);
     if (!match.hasMatch()) return QString();
     const QString table = match.captured(1);

@@ -66,8 +66,8 @@ void MakeKey(const QString& path) {
     if (fd < 0) return;
     unsigned char key[crypto_secretbox_KEYBYTES];
     crypto_secretbox_keygen(key);
-    const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, key, sizeof key) &&
-                         ::fsync(fd) == 0;
+    const bool written =
+        ::fchmod(fd, 0600) == 0 && WriteAll(fd, key, sizeof key) && ::fsync(fd) == 0;
     sodium_memzero(key, sizeof key);
     ::close(fd);
     if (written) ::link(pending.constData(), QFile::encodeName(path).constData());
@@ -132,8 +132,8 @@ QString ProtectPassword(const QString& password) {
 
 QString UnprotectPassword(const QString& stored) {
     if (!stored.startsWith(kProtectedMarker)) return stored;
-    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(kProtectedMarker.size()).toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        stored.mid(kProtectedMarker.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     const QByteArray& sealed = decoded.decoded;
     const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     if (!decoded || sealed.size() < overhead) return QString();
@@ -141,10 +141,9 @@ QString UnprotectPassword(const QString& stored) {
     if (key.isEmpty()) return QString();
     QByteArray plain(sealed.size() - overhead, 0);
     const auto* nonce = Bytes(sealed);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
-                                   nonce + crypto_secretbox_NONCEBYTES,
-                                   sealed.size() - crypto_secretbox_NONCEBYTES, nonce,
-                                   Bytes(key)) != 0 ||
+    if (crypto_secretbox_open_easy(
+            reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
+            sealed.size() - crypto_secretbox_NONCEBYTES, nonce, Bytes(key)) != 0 ||
         plain.size() % 2 != 0)
         return QString();
     const QString password = FromUtf16LeBytes(plain);

@@ -47,15 +47,18 @@ QString Run(sqlite3* db, const QString& sql, const QStringList& parameters) {
 QString Delete(sqlite3* db, const QString& table, const FieldPairList* keys) {
     if (!keys) return Run(db, QStringLiteral("delete from ") + QuoteName(table), {});
     const Condition condition = ConditionOf(*keys);
-    return Run(db, QStringLiteral("delete from ") + QuoteName(table) + QStringLiteral(" where") +
-                       condition.text,
+    return Run(db,
+               QStringLiteral("delete from ") + QuoteName(table) + QStringLiteral(" where") +
+                   condition.text,
                condition.values);
 }
 
 QString Insert(sqlite3* db, const FieldPairList& values, const QString& table) {
     if (values.isEmpty())
-        return Run(db, QStringLiteral("insert into ") + QuoteName(table) +
-                           QStringLiteral(" default values"), {});
+        return Run(
+            db,
+            QStringLiteral("insert into ") + QuoteName(table) + QStringLiteral(" default values"),
+            {});
     QStringList marks;
     for (qsizetype i = 0; i < values.size(); ++i) marks.append(QStringLiteral("?"));
     return Run(db,
@@ -83,7 +86,7 @@ QString Update(sqlite3* db, const FieldPairList& values, const QString& table,
     QStringList assignments;
     for (const QString& name : NamesOf(values)) assignments.append(name + QStringLiteral("=?"));
     Statement update(db, QStringLiteral("update %1 set %2 where")
-                             .arg(QuoteName(table), assignments.join(QStringLiteral(", "))) +
+                                 .arg(QuoteName(table), assignments.join(QStringLiteral(", "))) +
                              condition.text);
     if (!update.Ok()) return DatabaseErrorText(db);
     update.BindAll(ValuesOf(values));

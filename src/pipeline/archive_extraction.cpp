@@ -14,6 +14,7 @@
 #include <archive_entry.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -28,7 +29,9 @@ QStringList PartSet(const QRegularExpressionMatch& m) {
     for (qsizetype width = digits.size(); width >= 1; --width) {
         auto name = [&](int n) { return head + QString::number(n).rightJustified(width, u'0') + tail; };
         if (!Exists(name(1))) continue;
-        for (int n = 1; Exists(name(n)); ++n) volumes << name(n);
+        int n = 1;
+        for (; Exists(name(n)); ++n) volumes << name(n);
+        if (Exists(name(n + 1))) volumes.clear();  // a volume is missing in between
         break;
     }
     return volumes;
@@ -43,7 +46,12 @@ QStringList OldRarSet(const QString& base, bool upper) {
         for (int n = 0; n < 100; ++n) {
             const QString name = base + QLatin1Char('.') + QChar(letter) +
                                  QString::number(n).rightJustified(2, u'0');
-            if (!Exists(name)) return volumes;
+            if (!Exists(name)) {
+                const QString next = n < 99 ? base + QLatin1Char('.') + QChar(letter) +
+                                                  QString::number(n + 1).rightJustified(2, u'0')
+                                            : QString();
+                return !next.isEmpty() && Exists(next) ? QStringList() : volumes;
+            }
             volumes << name;
         }
     }
@@ -52,11 +60,10 @@ QStringList OldRarSet(const QString& base, bool upper) {
 
 QStringList SplitSet(const QString& base, qsizetype width) {
     QStringList volumes;
-    for (int n = 1;; ++n) {
-        const QString name = base + QLatin1Char('.') + QString::number(n).rightJustified(width, u'0');
-        if (!Exists(name)) break;
-        volumes << name;
-    }
+    auto name = [&](int n) { return base + QLatin1Char('.') + QString::number(n).rightJustified(width, u'0'); };
+    int n = 1;
+    for (; Exists(name(n)); ++n) volumes << name(n);
+    if (Exists(name(n + 1))) volumes.clear();  // a volume is missing in between
     return volumes;
 }
 
@@ -126,13 +133,18 @@ struct Archives {
 
 enum class EntryOutcome { Written, Refused, Failed };
 
-EntryOutcome CopyData(archive* reader, archive* writer, const QString& archivePath) {
+// Copies one entry's data. A set whose later volume is missing can end an entry early or run on
+// into bytes that are not its own without an error from the reader, so the amount written is
+// checked against the size the entry declares (sparse entries may end in a hole).
+EntryOutcome CopyData(archive* reader, archive* writer, archive_entry* entry,
+                      const QString& archivePath) {
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
+    la_int64_t end = 0;
     for (;;) {
         const int r = archive_read_data_block(reader, &block, &size, &offset);
-        if (r == ARCHIVE_EOF) return EntryOutcome::Written;
+        if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN) {
             LogFailed(archivePath, QString::fromUtf8(archive_error_string(reader)));
             return EntryOutcome::Failed;
@@ -141,7 +153,15 @@ EntryOutcome CopyData(archive* reader, archive* writer, const QString& archivePa
             LogFailed(archivePath, QString::fromUtf8(archive_error_string(writer)));
             return EntryOutcome::Failed;
         }
+        end = std::max(end, offset + static_cast<la_int64_t>(size));
     }
+    if (!archive_entry_size_is_set(entry) || archive_entry_filetype(entry) != AE_IFREG)
+        return EntryOutcome::Written;
+    const la_int64_t declared = archive_entry_size(entry);
+    if (end == declared || (end < declared && archive_entry_sparse_count(entry) > 0))
+        return EntryOutcome::Written;
+    LogFailed(archivePath, QStringLiteral("damaged or missing volume"));
+    return EntryOutcome::Failed;
 }
 
 EntryOutcome ExtractEntry(Archives& a, archive_entry* entry, const QString& root,
@@ -172,7 +192,7 @@ EntryOutcome ExtractEntry(Archives& a, archive_entry* entry, const QString& root
         archive_read_data_skip(a.reader);
         return EntryOutcome::Refused;
     }
-    const EntryOutcome outcome = CopyData(a.reader, a.writer, archivePath);
+    const EntryOutcome outcome = CopyData(a.reader, a.writer, entry, archivePath);
     archive_write_finish_entry(a.writer);
     return outcome;
 }
@@ -196,7 +216,7 @@ QStringList FindVolumeSet(const QString& archive) {
 int ExtractArchiveSet(const QString& archivePath, const QString& destination) {
     const QStringList volumes = FindVolumeSet(archivePath);
     if (volumes.isEmpty()) {
-        LogFailed(archivePath, QStringLiteral("first volume missing"));
+        LogFailed(archivePath, QStringLiteral("volume missing"));
         return 0;
     }
     CreateFolderPath(destination);

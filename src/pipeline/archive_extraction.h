@@ -6,7 +6,7 @@
 // The volumes of the set that `archive` belongs to, first volume first, found by their names:
 // "x.part1.rar", "x.part2.rar" … (any zero padding); "x.rar", "x.r00", "x.r01" …; "x.001",
 // "x.002" …; any other name is a set of its own. The set ends at the first number with no file;
-// empty when its first volume is missing.
+// empty when its first volume is missing or a volume is missing between two that are there.
 QStringList FindVolumeSet(const QString& archive);
 
 // Extracts the whole set that `archive` belongs to into `destination` (created when missing),

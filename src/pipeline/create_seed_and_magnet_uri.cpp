@@ -49,8 +49,10 @@ void WriteDownBackCopy(const QString& T, const QByteArray& bytes) {
 
 void PublishOnSites(const QString& D, const QString& T, int boardId, const PostSettings& fields) {
     SitePublisher* publisher = sitePublisher.load();
-    for (int i = 0; i < g_sites.GetCount(); ++i) {
-        const _WebInf site = g_sites.ValueAt(i);
+    // Read through the const interface only: several workers walk the sites at the same time.
+    const CKeepMap<_WebInf>& sites = g_sites;
+    for (int i = 0; i < sites.GetCount(); ++i) {
+        const _WebInf site = sites.ValueAt(i);
         LogLine(QStringLiteral("create_preparepost2web: %1").arg(site.domain));
         const int siteBoardId = site.boardId != 0 ? site.boardId : boardId;
         if (g_autoPublish.load() != 0)

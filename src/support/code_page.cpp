@@ -39,8 +39,7 @@ QByteArray ToCodePage(const QString& text) {
 }
 
 QString FromCodePage(const QByteArray& bytes) {
-    QStringDecoder decoder(CodePageName().toUtf8().constData(),
-                           QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(CodePageName().toUtf8().constData(), QStringConverter::Flag::Stateless);
     if (!decoder.isValid()) return QString::fromLocal8Bit(bytes);
     // The decoder silently drops an unfinished multi-byte character at the very end; a line feed
     // after it (never a trail byte in these code pages) turns it into a replacement character.

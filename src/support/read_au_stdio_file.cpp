@@ -74,8 +74,7 @@ void CReadAUStdioFile::Close() {
 }
 
 void CReadAUStdioFile::TurnTo(Direction direction) {
-    if (direction_ != Direction::none && direction_ != direction)
-        std::fseek(file_, 0, SEEK_CUR);
+    if (direction_ != Direction::none && direction_ != direction) std::fseek(file_, 0, SEEK_CUR);
     direction_ = direction;
 }
 
@@ -125,7 +124,9 @@ void CReadAUStdioFile::WriteString(const QString& text) {
     }
 }
 
-void CReadAUStdioFile::WriteLine(const QString& text) { WriteString(text + QStringLiteral("\r\n")); }
+void CReadAUStdioFile::WriteLine(const QString& text) {
+    WriteString(text + QStringLiteral("\r\n"));
+}
 
 void CReadAUStdioFile::SeekToEnd() {
     if (!file_) return;

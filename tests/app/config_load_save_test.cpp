@@ -20,7 +20,8 @@ protected:
     }
 
     void Store(const QString& key, const QString& value) {
-        ASSERT_EQ(SaveRecord({{"Parameter", key}, {"SetValue", value}}, kConfigTable, nullptr, 0), 1);
+        ASSERT_EQ(SaveRecord({{"Parameter", key}, {"SetValue", value}}, kConfigTable, nullptr, 0),
+                  1);
     }
     TextRowList ConfigRows() {
         TextRowList rows;

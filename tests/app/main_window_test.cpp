@@ -221,6 +221,10 @@ TEST_F(MainWindowTest, DroppedItemsAreSeededInDropOrder) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(box.File("c.mkv")), QUrl::fromLocalFile(box.File("folder b") + "/"),
                   QUrl::fromLocalFile(box.File("a.rar"))});
+    // A drop reaches only the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window.get(), &drop);
     EXPECT_EQ(recorder.seeded,

@@ -41,6 +41,8 @@ protected:
         home = box.File("home");
         QDir().mkpath(home);
         QDir().mkpath(box.File("run"));
+        QFile::setPermissions(box.File("run"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         box.Write("home/needlog.ini", "");
     }
 

@@ -61,8 +61,8 @@ TEST(VersionCheck, AgainstALocalServer) {
         {"empty log", 200, QByteArray(), kOwn, VersionCheckResult::UpToDate, ""},
         {"not UTF-16", 200, QByteArray("title\n2099.01.01.01 x\n"), kOwn,
          VersionCheckResult::UpToDate, ""},
-        {"odd byte count", 200, Utf16Body("t\n2099.1.1.1 x", false) + "\x01", kOwn,
-         VersionCheckResult::NewVersion, "\n2099.1.1.1 x"},
+        {"odd byte count", 200, Utf16Body("t\n2099.01.01.01 x", false) + "\x01", kOwn,
+         VersionCheckResult::NewVersion, "\n2099.01.01.01 x"},
     };
     HttpTestServer server;
     for (const CheckCase& c : cases) {

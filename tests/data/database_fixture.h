@@ -13,9 +13,7 @@
 // A fresh SetSeedDirInfo.mdb in a sandbox for each test, with the message boxes recorded.
 class DatabaseTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(OpenDatabase(sandbox_.File(kDatabaseFileName)), 1);
-    }
+    void SetUp() override { ASSERT_EQ(OpenDatabase(sandbox_.File(kDatabaseFileName)), 1); }
     void TearDown() override { CloseDatabase(); }
 
     // Every row of a statement, without the header.

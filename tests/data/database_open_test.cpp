@@ -53,8 +53,14 @@ TEST_F(DatabaseTest, UniquenessWhereTheTablesNeedIt) {
         {kConfigTable, {{"Parameter", "k"}}, {{"Parameter", "k"}}, 0},
         {kSeedDirInfTable, {{"待监控文件夹", "/srv/ftp"}}, {{"待监控文件夹", "/srv/ftp"}}, 0},
         {kIntroductionTable, {{"特征字符串", "abc"}}, {{"特征字符串", "abc"}}, 0},
-        {kPostLogTable, {{"文件路径", "/a"}, {"网站", "x.org"}}, {{"文件路径", "/a"}, {"网站", "x.org"}}, 0},
-        {kPostLogTable, {{"文件路径", "/b"}, {"网站", "x.org"}}, {{"文件路径", "/b"}, {"网站", "y.org"}}, 1},
+        {kPostLogTable,
+         {{"文件路径", "/a"}, {"网站", "x.org"}},
+         {{"文件路径", "/a"}, {"网站", "x.org"}},
+         0},
+        {kPostLogTable,
+         {{"文件路径", "/b"}, {"网站", "x.org"}},
+         {{"文件路径", "/b"}, {"网站", "y.org"}},
+         1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Insert(c.table, c.first), 1) << c.table.toStdString();
@@ -74,7 +80,8 @@ TEST(DatabaseOpenTest, FileThatIsNoDatabaseFailsAndStaysAsItWas) {
 
     // Nothing may be read or written without a connection; the caller hears why.
     TextRowList rows = {{"kept"}};
-    EXPECT_EQ(LoadQuery(QStringLiteral("SELECT * FROM config"), nullptr, 0, &rows, QString(), 0), 0);
+    EXPECT_EQ(LoadQuery(QStringLiteral("SELECT * FROM config"), nullptr, 0, &rows, QString(), 0),
+              0);
     EXPECT_EQ(rows, TextRowList{{"kept"}});
     EXPECT_EQ(SaveRecord({{"Parameter", "k"}}, kConfigTable, nullptr, 0), 0);
     EXPECT_EQ(messages.Count(), 2);

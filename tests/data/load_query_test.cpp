@@ -11,10 +11,10 @@ protected:
     void SetUp() override {
         DatabaseTest::SetUp();
         for (const char* folder : {"/srv/a", "/srv/b"})
-            ASSERT_EQ(Insert(kSeedDirInfTable, {{"待监控文件夹", folder},
-                                                {"拷贝另存路径", "/data"},
-                                                {"过滤字符", "无"}}),
-                      1);
+            ASSERT_EQ(
+                Insert(kSeedDirInfTable,
+                       {{"待监控文件夹", folder}, {"拷贝另存路径", "/data"}, {"过滤字符", "无"}}),
+                1);
     }
     const QString selectFolders_ = QStringLiteral("select * from [SeedDirInf]");
 };
@@ -32,13 +32,13 @@ TEST_F(LoadQueryTest, RowsArriveAsTextInOrderWithNullAsEmpty) {
 
 TEST_F(LoadQueryTest, EmptyResultWithHeaderGivesOnlyTheHeader) {
     TextRowList rows = {{"stale"}};
-    EXPECT_EQ(LoadQuery(QStringLiteral("select * from [introduction]"), nullptr, 0, &rows,
-                        QString(), 1),
-              0);
+    EXPECT_EQ(
+        LoadQuery(QStringLiteral("select * from [introduction]"), nullptr, 0, &rows, QString(), 1),
+        0);
     EXPECT_EQ(rows, (TextRowList{{"特征字符串", "文件路径"}}));
-    EXPECT_EQ(LoadQuery(QStringLiteral("select * from [introduction]"), nullptr, 0, &rows,
-                        QString(), 0),
-              0);
+    EXPECT_EQ(
+        LoadQuery(QStringLiteral("select * from [introduction]"), nullptr, 0, &rows, QString(), 0),
+        0);
     EXPECT_TRUE(rows.isEmpty());
 }
 
@@ -46,26 +46,25 @@ TEST_F(LoadQueryTest, ListGetsOneItemPerRowAndAsManyColumnsAsItHas) {
     for (const char* kind : {"CListCtrl", "CMySortListCtrl", "cmysortlistctrl"}) {
         FakeTarget narrow(2);
         EXPECT_EQ(LoadQuery(selectFolders_, &narrow, 0, nullptr, QString::fromLatin1(kind), 0), 1);
-        EXPECT_EQ(narrow.calls, (QStringList{"redraw off", "delete all",
-                                             "insert 0 ''", "text 0,0 /srv/a", "text 0,1 /data",
-                                             "insert 1 ''", "text 1,0 /srv/b", "text 1,1 /data",
-                                             "redraw on"}))
+        EXPECT_EQ(narrow.calls, (QStringList{"redraw off", "delete all", "insert 0 ''",
+                                             "text 0,0 /srv/a", "text 0,1 /data", "insert 1 ''",
+                                             "text 1,0 /srv/b", "text 1,1 /data", "redraw on"}))
             << kind;
     }
     FakeTarget wide(7);  // two columns more than the row has: they stay empty
     LoadQuery(QStringLiteral("select * from [SeedDirInf] where [待监控文件夹]='/srv/b'"), &wide, 0,
               nullptr, QStringLiteral("CListCtrl"), 0);
-    EXPECT_EQ(wide.calls, (QStringList{"redraw off", "delete all", "insert 0 ''",
-                                       "text 0,0 /srv/b", "text 0,1 /data", "text 0,2 无",
-                                       "text 0,3 ", "text 0,4 ", "redraw on"}));
+    EXPECT_EQ(wide.calls, (QStringList{"redraw off", "delete all", "insert 0 ''", "text 0,0 /srv/b",
+                                       "text 0,1 /data", "text 0,2 无", "text 0,3 ", "text 0,4 ",
+                                       "redraw on"}));
 }
 
 TEST_F(LoadQueryTest, ComboBoxGetsTheFirstCellOfEachRow) {
     FakeTarget combo;
     TextRowList rows;
     EXPECT_EQ(LoadQuery(selectFolders_, &combo, 0, &rows, QStringLiteral("CComboBox"), 0), 1);
-    EXPECT_EQ(combo.calls, (QStringList{"redraw off", "reset", "add /srv/a", "add /srv/b",
-                                        "redraw on"}));
+    EXPECT_EQ(combo.calls,
+              (QStringList{"redraw off", "reset", "add /srv/a", "add /srv/b", "redraw on"}));
     EXPECT_EQ(rows.size(), 2);
 }
 
@@ -94,7 +93,9 @@ TEST_F(LoadQueryTest, DeleteRemovesExactlyTheSelectedRows) {
               1);
     EXPECT_EQ(Rows(selectFolders_).size(), 1);
 
-    EXPECT_EQ(LoadQuery(QStringLiteral("SELECT * FROM SeedDirInf"), nullptr, 1, nullptr, QString(), 0), 1);
+    EXPECT_EQ(
+        LoadQuery(QStringLiteral("SELECT * FROM SeedDirInf"), nullptr, 1, nullptr, QString(), 0),
+        1);
     EXPECT_TRUE(Rows(selectFolders_).isEmpty());
     EXPECT_EQ(messages_.Count(), 0);
 }
@@ -112,12 +113,16 @@ TEST_F(LoadQueryTest, DeleteOfARejectedSelectionShowsTheErrorAndKeepsTheRows) {
 
 TEST_F(LoadQueryTest, PostLogOrdersNewestFirstByTheTimeTheDatabaseFills) {
     for (const char* path : {"/r/1", "/r/2", "/r/3"}) {
-        ASSERT_EQ(Insert(kPostLogTable, {{"种子路径", "/t.torrent"}, {"文件路径", path},
-                                         {"已发布", "0"}, {"CID", "7"}, {"网站", "x.org"}}),
+        ASSERT_EQ(Insert(kPostLogTable, {{"种子路径", "/t.torrent"},
+                                         {"文件路径", path},
+                                         {"已发布", "0"},
+                                         {"CID", "7"},
+                                         {"网站", "x.org"}}),
                   1);
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
-    const TextRowList rows = Rows(QStringLiteral("select * from [PostLog] order by [添加时间] desc"));
+    const TextRowList rows =
+        Rows(QStringLiteral("select * from [PostLog] order by [添加时间] desc"));
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows.at(0).at(1), QStringLiteral("/r/3"));
     EXPECT_EQ(rows.at(2).at(1), QStringLiteral("/r/1"));
@@ -139,7 +144,8 @@ TEST_F(LoadQueryTest, ReadsFromAnotherThreadInterleaveSafelyWithWrites) {
         }
     });
     for (int i = 0; i < 100; ++i) {
-        const FieldPairList keys = {{"文件路径", QStringLiteral("/r/%1").arg(i % 10)}, {"网站", "x.org"}};
+        const FieldPairList keys = {{"文件路径", QStringLiteral("/r/%1").arg(i % 10)},
+                                    {"网站", "x.org"}};
         EXPECT_EQ(SaveRecord(keys + FieldPairList{{"已发布", i % 2 ? "1" : "0"}}, kPostLogTable,
                              &keys, 0),
                   1);

@@ -24,8 +24,8 @@ protected:
 }  // namespace
 
 TEST_F(PasswordProtectionTest, RoundTripWithoutTheSeparatorsOrThePlainText) {
-    for (const QString& password : {QStringLiteral("secret"), QStringLiteral("密码:with|bars"),
-                                    QString()}) {
+    for (const QString& password :
+         {QStringLiteral("secret"), QStringLiteral("密码:with|bars"), QString()}) {
         const QString stored = ProtectPassword(password);
         EXPECT_TRUE(stored.startsWith(kProtectedMarker)) << stored.toStdString();
         EXPECT_FALSE(stored.contains(QLatin1Char(':')) || stored.contains(QLatin1Char('|')));

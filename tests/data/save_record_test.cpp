@@ -4,8 +4,11 @@ namespace {
 const QString kSelectPostLog = QStringLiteral("select * from [PostLog]");
 
 FieldPairList PostLogRow(const QString& file, const QString& site, const QString& published) {
-    return {{"种子路径", "/t/" + site + ".torrent"}, {"文件路径", file}, {"已发布", published},
-            {"CID", "7"}, {"网站", site}};
+    return {{"种子路径", "/t/" + site + ".torrent"},
+            {"文件路径", file},
+            {"已发布", published},
+            {"CID", "7"},
+            {"网站", site}};
 }
 }  // namespace
 
@@ -40,7 +43,8 @@ TEST_F(DatabaseTest, AllEmptyKeysInsertTheFirstRowThenRewriteEveryRow) {
 }
 
 TEST_F(DatabaseTest, EveryMatchingRowIsUpdatedAndNoMatchInsertsOne) {
-    for (const char* file : {"/1", "/2", "/3"}) ASSERT_EQ(Insert(kPostLogTable, PostLogRow(file, "x.org", "0")), 1);
+    for (const char* file : {"/1", "/2", "/3"})
+        ASSERT_EQ(Insert(kPostLogTable, PostLogRow(file, "x.org", "0")), 1);
     ASSERT_EQ(Insert(kPostLogTable, PostLogRow("/4", "x.org", "1")), 1);
 
     const FieldPairList unpublished = {{"已发布", "0"}};
@@ -66,10 +70,11 @@ TEST_F(DatabaseTest, ValuesAreStoredVerbatimWhateverTheyHold) {
     const QString tricky = QStringLiteral("x'); delete from [config]; -- \"%s\" 中文");
     ASSERT_EQ(Insert(kConfigTable, {{"Parameter", "宣传标识"}, {"SetValue", tricky}}), 1);
     const FieldPairList keys = {{"Parameter", "宣传标识"}};
-    ASSERT_EQ(SaveRecord({{"Parameter", "宣传标识"}, {"SetValue", tricky + "2"}}, kConfigTable,
-                         &keys, 0),
-              1);
-    EXPECT_EQ(Rows(QStringLiteral("SELECT * FROM config")), (TextRowList{{"宣传标识", tricky + "2"}}));
+    ASSERT_EQ(
+        SaveRecord({{"Parameter", "宣传标识"}, {"SetValue", tricky + "2"}}, kConfigTable, &keys, 0),
+        1);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT * FROM config")),
+              (TextRowList{{"宣传标识", tricky + "2"}}));
 }
 
 TEST_F(DatabaseTest, DeleteRemovesTheMatchingRowsAndSucceedsWhenNoneMatch) {
@@ -92,7 +97,9 @@ TEST_F(DatabaseTest, FailedWriteShowsTheConflictCaptionAndChangesNothing) {
     // Rewriting every row with one Parameter breaks its uniqueness at the second row; the first
     // row's change is rolled back with it.
     const FieldPairList allRows;
-    EXPECT_EQ(SaveRecord({{"Parameter", "开机自动运行"}, {"SetValue", "5"}}, kConfigTable, &allRows, 0), 0);
+    EXPECT_EQ(
+        SaveRecord({{"Parameter", "开机自动运行"}, {"SetValue", "5"}}, kConfigTable, &allRows, 0),
+        0);
     EXPECT_EQ(Rows(QStringLiteral("SELECT * FROM config")),
               (TextRowList{{"开机自动运行", "1"}, {"有FTP辅助校验", "0"}}));
     ASSERT_EQ(messages_.Count(), 1);
@@ -102,7 +109,8 @@ TEST_F(DatabaseTest, FailedWriteShowsTheConflictCaptionAndChangesNothing) {
               "(Parameter:开机自动运行:" + error + ")主键冲突，可能有相关记录已经添加！");
 
     EXPECT_EQ(SaveRecord({{"NoColumn", "v"}}, kConfigTable, nullptr, 0), 0);
-    EXPECT_EQ(messages_.All().at(1).text, QStringLiteral("table config has no column named NoColumn"));
+    EXPECT_EQ(messages_.All().at(1).text,
+              QStringLiteral("table config has no column named NoColumn"));
     EXPECT_EQ(SaveRecord({{"Parameter", "v"}}, QStringLiteral("NoTable"), nullptr, 0), 0);
     EXPECT_EQ(messages_.Count(), 3);
     EXPECT_EQ(Rows(QStringLiteral("SELECT * FROM config")).size(), 2);
@@ -121,7 +129,8 @@ TEST(BuildKeyConditionTest, NonEmptyKeysWithQuotesDoubled) {
         {{{"a", "1"}, {"b", ""}, {"c", "''"}}, " [a]='1' and  [c]=''''''"},
         {{{"odd]name", "1"}}, " \"odd]name\"='1'"},
     };
-    for (const Case& c : cases) EXPECT_EQ(BuildKeyCondition(c.keys), c.condition) << c.condition.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(BuildKeyCondition(c.keys), c.condition) << c.condition.toStdString();
 }
 
 TEST(MakeFieldPairsTest, PairsUpToTheShorterList) {

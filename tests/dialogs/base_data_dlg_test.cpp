@@ -227,6 +227,7 @@ TEST_F(CBaseDataDlgTest, RowMenuDeleteCommandDeletesTheSelectedRows) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         title = menu->title();
+        EXPECT_EQ(dlg.CurrentRow(), 1) << "the selection mark";
         for (QAction* action : menu->actions()) {
             if (action->objectName() == QLatin1String("31111")) {
                 EXPECT_EQ(action->text(), QStringLiteral("删除"));
@@ -237,7 +238,6 @@ TEST_F(CBaseDataDlgTest, RowMenuDeleteCommandDeletesTheSelectedRows) {
     });
     dlg.ShowRowMenu();
     EXPECT_EQ(title, QStringLiteral("删除列表项"));
-    EXPECT_EQ(dlg.CurrentRow(), 1);
     EXPECT_EQ(dlg.list->GetItemCount(), 2);
     EXPECT_EQ(Rows(kSeedDirInfTable).size(), 2);
 }

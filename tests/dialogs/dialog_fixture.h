@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 // A program folder with its own database, a recording message box and fresh run-time settings
 // for every test.
 class DialogFixture : public ::testing::Test {

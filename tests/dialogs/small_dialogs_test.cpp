@@ -81,18 +81,20 @@ TEST_F(SmallDialogsTest, FeatureSubmitRefusesEmptyStringAndMissingPath) {
 TEST_F(SmallDialogsTest, ListedFeatureWithAnotherRowSelectedReplacesTheSelectedRow) {
     const QString a = sandbox.Write(QStringLiteral("a.ini"), "x");
     const QString b = sandbox.Write(QStringLiteral("b.ini"), "x");
-    Insert(kIntroductionTable, kIntroductionColumns, {"720p", a});
+    Insert(kIntroductionTable, kIntroductionColumns, {"720P", a});  // stored by an older version
     Insert(kIntroductionTable, kIntroductionColumns, {"1080p", b});
     CSetFeature2IniPath dlg;
     dlg.show();
     auto* list = Find<CMySortListCtrl>(&dlg, 1001);
     list->SelectOnly(1);  // 1080p
     EXPECT_EQ(Find<QLineEdit>(&dlg, 1000)->text(), QStringLiteral("1080p"));
-    Find<QLineEdit>(&dlg, 1000)->setText(QStringLiteral("720P"));  // set, not typed: upper case stays
+    Find<QLineEdit>(&dlg, 1000)->setText(QStringLiteral("720P"));
+    EXPECT_EQ(Find<QLineEdit>(&dlg, 1000)->text(), QStringLiteral("720p"));
     Find<QLineEdit>(&dlg, 1002)->setText(a);
     Submit(dlg);
-    EXPECT_EQ(Features(), (TextRowList{{"720p", a}, {"720P", a}}));
-    EXPECT_EQ(list->GetItemText(1, 0), QStringLiteral("720P"));
+    EXPECT_EQ(Messages(), QStringList{});
+    EXPECT_EQ(Features(), (TextRowList{{"720P", a}, {"720p", a}}));
+    EXPECT_EQ(list->GetItemText(1, 0), QStringLiteral("720p"));
 }
 
 TEST_F(SmallDialogsTest, FeatureBrowseTakesTheChosenFile) {

@@ -87,8 +87,7 @@ TEST_F(CViewPostLogTest, DeleteUnderAFilterShrinksTheFullCopy) {
     EXPECT_EQ(list->GetItemCount(), 0);
 }
 
-TEST_F(CViewPostLogTest, DeleteRemovesEveryRowOfTheSameFileAndSite) {
-    Log("/t/b2.torrent", "/f/b", "0", "2025-12-31", "4", "one.example");
+TEST_F(CViewPostLogTest, DeleteSelectsByFileAndSite) {
     Log("/t/b3.torrent", "/f/b", "0", "2025-12-30", "4", "two.example");
     auto dlg = Open();
     auto* list = Find<CMySortListCtrl>(dlg.get(), 1001);

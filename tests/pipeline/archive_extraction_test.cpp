@@ -56,6 +56,8 @@ TEST_F(ArchiveExtractionTest, VolumeSetsAreFoundFromAnyOfTheirNames) {
     box.Write(QStringLiteral("split/x.zip.002"), zip.mid(10, 10));
     box.Write(QStringLiteral("split/x.zip.003"), zip.mid(20));
     box.Write(QStringLiteral("lone/y.zip.002"), zip);
+    box.Write(QStringLiteral("hole/z.001"), zip);
+    box.Write(QStringLiteral("hole/z.003"), zip);
     box.Write(QStringLiteral("plain/z.zip"), zip);
     box.Write(QStringLiteral("upper/OLD.RAR"), "x");
     box.Write(QStringLiteral("upper/OLD.R00"), "x");
@@ -70,6 +72,7 @@ TEST_F(ArchiveExtractionTest, VolumeSetsAreFoundFromAnyOfTheirNames) {
         {old + "rar", {old + "rar", old + "r00", old + "r01"}},
         {box.File("split/x.zip.002"), {box.File("split/x.zip.001"), box.File("split/x.zip.002"), box.File("split/x.zip.003")}},
         {box.File("lone/y.zip.002"), {}},  // its first volume is missing
+        {box.File("hole/z.003"), {}},      // its second volume is missing
         {box.File("plain/z.zip"), {box.File("plain/z.zip")}},
         {box.File("upper/OLD.R00"), {box.File("upper/OLD.RAR"), box.File("upper/OLD.R00")}},
         {box.File("missing.rar"), {}},
@@ -115,8 +118,9 @@ TEST_F(ArchiveExtractionTest, ZipAndSplitSetOverwriteTheDestination) {
     box.Write(QStringLiteral("in/y.003"), zip.mid(2 * third));
     for (const char* trigger : {"in/x.zip", "in/y.002"}) {
         SCOPED_TRACE(trigger);
-        const QString out = box.File(QStringLiteral("out/") + QString::fromUtf8(trigger).section('/', 1));
-        box.Write(out + QStringLiteral("/b.txt"), "older content");
+        const QString relative = QStringLiteral("out/") + QString::fromUtf8(trigger).section('/', 1);
+        const QString out = box.File(relative);
+        box.Write(relative + QStringLiteral("/b.txt"), "older content");
         EXPECT_EQ(ExtractArchiveSet(box.File(QString::fromUtf8(trigger)), out), 1);
         EXPECT_EQ(box.Read(out + QStringLiteral("/dir/a.txt")), "alpha");
         EXPECT_EQ(box.Read(out + QStringLiteral("/b.txt")), "beta");
@@ -149,13 +153,17 @@ TEST_F(ArchiveExtractionTest, MissingOrDamagedVolumesEndTheExtractionWithALogLin
     QDir().mkpath(box.File(QStringLiteral("cut")));
     QFile::copy(rar4 + "Film.part1.rar", box.File(QStringLiteral("cut/Film.part1.rar")));
     QFile::copy(rar4 + "Film.part2.rar", box.File(QStringLiteral("cut/Film.part2.rar")));
+    QDir().mkpath(box.File(QStringLiteral("gap")));
+    QFile::copy(rar4 + "Film.part1.rar", box.File(QStringLiteral("gap/Film.part1.rar")));
+    QFile::copy(rar4 + "Film.part3.rar", box.File(QStringLiteral("gap/Film.part3.rar")));
     QByteArray noise(5000, '\0');
     std::mt19937 random(3);
     for (char& byte : noise) byte = static_cast<char>(random());  // does not compress
     const QByteArray zip = MakeZip({{"a.txt", noise}, {"b.txt", "b"}});
     box.Write(QStringLiteral("cut/short.zip"), zip.left(zip.size() / 2));
     box.Write(QStringLiteral("cut/junk.zip"), "not an archive at all");
-    const char* cases[] = {"cut/Film.part2.rar", "cut/short.zip", "cut/junk.zip", "cut/nothing.rar"};
+    const char* cases[] = {"cut/Film.part2.rar", "gap/Film.part3.rar", "cut/short.zip", "cut/junk.zip",
+                           "cut/nothing.rar"};
     for (const char* trigger : cases) {
         SCOPED_TRACE(trigger);
         const int before = CountLogLines(QStringLiteral("ExtractWithWinRAR:failed:"));

@@ -99,6 +99,14 @@ TEST(AnswerParsersTest, FindBetween) {
              hash);
 }
 
+TEST(AnswerParsersTest, TheEndMarkerIsLookedForAfterTheStartMarker) {
+    // An end marker that also occurs inside the start marker must not end the span before it began.
+    for (int mode : {1, 2})
+        EXPECT_EQ(FindBetween("x url=\"/dl.php\"/>", mode, QStringLiteral("url=\""), QStringLiteral("\"")),
+                  "/dl.php")
+            << mode;
+}
+
 TEST(AnswerParsersTest, ParsersStopAtTheAnswersFirstZeroByte) {
     AnswerBuffer answer;
     answer.Assign(QByteArray("<p>\0<hash>hidden</hash>", 23));

@@ -199,10 +199,11 @@ TEST_F(PostToSiteTest, FailuresEndTheAttemptWithZeroAndTheirLine) {
 }
 
 TEST_F(PostToSiteTest, AnUnreachableSiteIsTheExceptionPath) {
-    EXPECT_EQ(Post(Site(QStringLiteral("127.0.0.1"), 1), HttpTestServer::ClosedPort()), 0);
-    EXPECT_TRUE(HasInOrder(LogLines(), {"127.0.0.1 创建event", "waitforsingle 0", "/logging.php?op=logging",
-                                        "127.0.0.1 catch异常！  lasterror:7", "探测编码方式失败！"}));
-    EXPECT_EQ(SiteCharsetMode(QStringLiteral("127.0.0.1")), 0) << "a failed probe decides nothing";
+    EXPECT_EQ(Post(Site(QStringLiteral("127.0.0.1/gone"), 1), HttpTestServer::ClosedPort()), 0);
+    EXPECT_TRUE(HasInOrder(LogLines(), {"127.0.0.1/gone 创建event", "waitforsingle 0",
+                                        "/gone/logging.php?op=logging", "127.0.0.1 catch异常！  lasterror:7",
+                                        "探测编码方式失败！"}));
+    EXPECT_EQ(SiteCharsetMode(QStringLiteral("127.0.0.1/gone")), 0) << "a failed probe decides nothing";
 }
 
 TEST_F(PostToSiteTest, ASiteThatNeverAnswersTimesOutAndReleasesItsLock) {
@@ -210,15 +211,15 @@ TEST_F(PostToSiteTest, ASiteThatNeverAnswersTimesOutAndReleasesItsLock) {
     server_.SetHandler([](const TestRequest& request) {
         return request.body.isEmpty() ? TestResponse::With(200) : TestResponse::Of(TestResponse::Kind::Stall);
     });
-    const _WebInf site = Site(QStringLiteral("127.0.0.1"), 0);
+    const QString domain = QStringLiteral("127.0.0.1/stalls");
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Post(site), 0);
+    EXPECT_EQ(Post(Site(domain, 1)), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_TRUE(HasInOrder(LogLines(), {"127.0.0.1 catch异常！  lasterror:28", "登录失败！"}));
 
     server_.SetHandler([](const TestRequest&) { return TestResponse::With(200); });
-    EXPECT_EQ(Post(site), 1);
+    EXPECT_EQ(Post(Site(domain, 0)), 1);
 }
 
 // Holds each request for a while and counts how many are in the server at once.
@@ -239,7 +240,7 @@ struct InFlight {
 TEST_F(PostToSiteTest, AttemptsOnOneSiteTakeTurns) {
     InFlight inFlight;
     server_.SetHandler([&](const TestRequest&) { return inFlight.Hold(300); });
-    const _WebInf site = Site(QStringLiteral("127.0.0.1"), 0);
+    const _WebInf site = Site(QStringLiteral("127.0.0.1/turns"), 0);
     std::thread first([&] { Post(site); });
     ASSERT_TRUE(server_.WaitForRequests(1, 5000));
     std::thread second([&] { Post(site); });
@@ -258,7 +259,7 @@ TEST_F(PostToSiteTest, AttemptsOnOneSiteTakeTurns) {
     const int waited = LoggedNumber(QStringLiteral("waitforsingle "), 1);
     EXPECT_GE(held, 550);
     EXPECT_GE(waited, held - 400);
-    EXPECT_EQ(LogLines().count(QStringLiteral("127.0.0.1 创建event")), 1);
+    EXPECT_EQ(LogLines().count(QStringLiteral("127.0.0.1/turns 创建event")), 1);
 }
 
 TEST_F(PostToSiteTest, AttemptsOnTwoSitesRunAtOnce) {

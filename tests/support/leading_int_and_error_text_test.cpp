@@ -13,9 +13,17 @@ TEST(LeadingIntTest, ReadsTheLeadingSignedNumberOrZero) {
         int value;
     };
     const Case cases[] = {
-        {"42", 42},          {"  -7 seconds", -7}, {"+3", 3},        {"12abc", 12},
-        {"abc", 0},          {"", 0},              {"-", 0},         {"1.9", 1},
-        {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},       {"２", 0},
+        {"42", 42},
+        {"  -7 seconds", -7},
+        {"+3", 3},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"1.9", 1},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"２", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(LeadingInt(c.text), c.value) << c.text.toStdString();
 }

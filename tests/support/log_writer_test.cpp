@@ -75,7 +75,8 @@ TEST_F(LogWriterTest, EightThreadsLeaveEveryLineWhole) {
     QSet<QString> expected;
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kLines; ++i)
-            expected.insert(QStringLiteral("thread %1 line %2 ").arg(t).arg(i) + QString(40, u'种'));
+            expected.insert(QStringLiteral("thread %1 line %2 ").arg(t).arg(i) +
+                            QString(40, u'种'));
     EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()), expected);
 }
 

@@ -13,7 +13,8 @@ TEST(ProgramPathTest, RelativeNamesJoinTheProgramFolderAbsoluteOnesStay) {
     Sandbox sandbox;
     EXPECT_EQ(ResolveProgramPath(QStringLiteral("SetSeedDirInfo.mdb")),
               sandbox.Path() + QStringLiteral("/SetSeedDirInfo.mdb"));
-    EXPECT_EQ(ResolveProgramPath(QStringLiteral("/srv/ftp/a.rar")), QStringLiteral("/srv/ftp/a.rar"));
+    EXPECT_EQ(ResolveProgramPath(QStringLiteral("/srv/ftp/a.rar")),
+              QStringLiteral("/srv/ftp/a.rar"));
 }
 
 TEST(ProgramPathTest, JoinAddsOneSeparatorOnlyWhenMissing) {

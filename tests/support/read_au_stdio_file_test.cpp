@@ -36,9 +36,12 @@ TEST(ReadAUStdioFileTest, ReadsLinesInEitherEncoding) {
     };
     const QString longLine(1500, QLatin1Char('x'));
     const Case cases[] = {
-        {"UTF-16 with mark", kMark + Utf16Le("第一行\r\nsecond\nlast"), {"第一行", "second", "last"}},
+        {"UTF-16 with mark",
+         kMark + Utf16Le("第一行\r\nsecond\nlast"),
+         {"第一行", "second", "last"}},
         {"GBK without mark", QByteArray("\xD6\xD0\xCE\xC4\r\na"), {"中文", "a"}},
-        {"UTF-8 read in the code page", QByteArray("\xC3\xA9\n"),
+        {"UTF-8 read in the code page",
+         QByteArray("\xC3\xA9\n"),
          {QStringDecoder("GBK").decode(QByteArray("\xC3\xA9"))}},
         {"long UTF-16 line", kMark + Utf16Le(longLine + "\r\ny"), {longLine, "y"}},
         {"long code-page line", longLine.toLatin1() + "\ny", {longLine, "y"}},
@@ -46,7 +49,8 @@ TEST(ReadAUStdioFileTest, ReadsLinesInEitherEncoding) {
         {"empty lines", QByteArray("\n\n"), {"", ""}},
         {"mark only", kMark, {}},
         {"lone trailing byte", kMark + Utf16Le("a\n") + QByteArray("b"), {"a"}},
-        {"lone surrogate", kMark + Utf16Le(QString(QChar(0xD800)) + "a"),
+        {"lone surrogate",
+         kMark + Utf16Le(QString(QChar(0xD800)) + "a"),
          {QString(QChar(0xD800)) + "a"}},
     };
     for (const Case& c : cases) {
@@ -58,15 +62,16 @@ TEST(ReadAUStdioFileTest, ReadsLinesInEitherEncoding) {
 
 TEST(ReadAUStdioFileTest, BufferReadKeepsTheLineFeedAndDropsAFinalCarriageReturn) {
     Sandbox sandbox;
-    const QString path =
-        sandbox.Write(QStringLiteral("t.txt"), kMark + Utf16Le("abcdef\r\nabc\r\n[x]==beginning\r\n"));
+    const QString path = sandbox.Write(QStringLiteral("t.txt"),
+                                       kMark + Utf16Le("abcdef\r\nabc\r\n[x]==beginning\r\n"));
     CReadAUStdioFile file(1);
     ASSERT_EQ(file.Open(path, CReadAUStdioFile::modeRead), 1);
     char16_t buffer[32];
     QStringList pieces;
     // At most n - 1 = 4 characters per call, stopping after a line feed.
     while (file.ReadString(buffer, 5)) pieces.append(QString::fromUtf16(buffer));
-    EXPECT_EQ(pieces, (QStringList{"abcd", "ef\r\n", "abc", "\n", "[x]=", "=beg", "inni", "ng\r\n"}));
+    EXPECT_EQ(pieces,
+              (QStringList{"abcd", "ef\r\n", "abc", "\n", "[x]=", "=beg", "inni", "ng\r\n"}));
 
     CReadAUStdioFile whole(1);
     ASSERT_EQ(whole.Open(path, CReadAUStdioFile::modeRead), 1);
@@ -82,7 +87,8 @@ TEST(ReadAUStdioFileTest, WritesUtf16WithOneMarkOrCodePageText) {
     const QString unicodePath = sandbox.File(QStringLiteral("u.txt"));
     {
         CReadAUStdioFile file(1);
-        ASSERT_EQ(file.Open(unicodePath, CReadAUStdioFile::modeCreate | CReadAUStdioFile::modeWrite), 1);
+        ASSERT_EQ(
+            file.Open(unicodePath, CReadAUStdioFile::modeCreate | CReadAUStdioFile::modeWrite), 1);
         file.WriteLine(QStringLiteral("中文 100%"));
         file.WriteString(QStringLiteral("end"));
     }
@@ -92,7 +98,8 @@ TEST(ReadAUStdioFileTest, WritesUtf16WithOneMarkOrCodePageText) {
     const QString ansiPath = sandbox.File(QStringLiteral("a.txt"));
     {
         CReadAUStdioFile file(0);
-        ASSERT_EQ(file.Open(ansiPath, CReadAUStdioFile::modeCreate | CReadAUStdioFile::modeWrite), 1);
+        ASSERT_EQ(file.Open(ansiPath, CReadAUStdioFile::modeCreate | CReadAUStdioFile::modeWrite),
+                  1);
         file.WriteLine(QStringLiteral("中文"));
     }
     EXPECT_EQ(sandbox.Read(ansiPath), QByteArray("\xD6\xD0\xCE\xC4\r\n"));
@@ -130,7 +137,8 @@ TEST(ReadAUStdioFileTest, WritingRightAfterReadingContinuesWhereTheReadStopped) 
 TEST(ReadAUStdioFileTest, OpenFailsForAMissingFileOrAFolder) {
     Sandbox sandbox;
     CReadAUStdioFile file(1);
-    EXPECT_EQ(file.Open(sandbox.File(QStringLiteral("missing.txt")), CReadAUStdioFile::modeRead), 0);
+    EXPECT_EQ(file.Open(sandbox.File(QStringLiteral("missing.txt")), CReadAUStdioFile::modeRead),
+              0);
     EXPECT_EQ(file.Open(sandbox.Path(), CReadAUStdioFile::modeRead), 0);
     EXPECT_FALSE(file.IsOpen());
     QString line;
