@@ -34,13 +34,15 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                                  QStringLiteral("A file or folder to seed (several words are joined "
                                                 "with spaces)."),
                                  QStringLiteral("[PATH ...]"));
-    result.helpText = parser.helpText();
+    // Without an application object the parser cannot know the program's name.
+    result.helpText = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                QStringLiteral("tesspar"));
 
     if (!parser.parse(arguments)) {
         result.error = parser.errorText();
         return result;
     }
-    result.help = parser.isSet(help);
+    result.help = parser.isSet(help) || parser.isSet(QStringLiteral("help-all"));
     result.version = parser.isSet(version);
     result.home = parser.value(home);
     result.headless = parser.isSet(headless);

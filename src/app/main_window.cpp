@@ -15,6 +15,7 @@
 #include "publish/auto_publish_pass.h"
 #include "ui_main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
@@ -233,7 +234,7 @@ void CTessparDlg::OnToggle(int command) {
 
 void CTessparDlg::RunUntilExit() {
     EnsureInitialized();
-    if (endedAtStartup_) return;
+    if (endedAtStartup_ || exiting_) return;
     show();
     QEventLoop loop;
     connect(this, &CTessparDlg::ExitRequested, &loop, &QEventLoop::quit);
@@ -271,8 +272,23 @@ void CTessparDlg::ExitCommand() {
     services_.stopMonitoring();
     progressTimer_.stop();
     tray_->Remove();
+    CloseModalDialogs();
     hide();
     emit ExitRequested();
+}
+
+// A termination signal can arrive while a dialog or message box runs its own loop; the exit
+// would wait behind it for an operator who may not be there.
+void CTessparDlg::CloseModalDialogs() {
+    constexpr int kDeepestNesting = 16;
+    for (int i = 0; i < kDeepestNesting; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == this) return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
 }
 
 void CTessparDlg::accept() { OnCommand(kStart); }

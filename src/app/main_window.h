@@ -104,6 +104,7 @@ private:
     void AddAboutCommand();
     void ShowLoadedToggles();
     void OnToggle(int command);
+    void CloseModalDialogs();
     void HideToTray();
     void ShowFromTray();
     void ChooseFilesToSeed();

@@ -14,6 +14,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QColor kDefaultBackground(255, 200, 108);
@@ -73,11 +76,35 @@ bool TranslateMenu(CReadAUStdioFile& file, const QString& endLine, const QList<Q
     return true;
 }
 
+double Luminance(const QColor& colour) {
+    auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The static text colour wherever it can be read; on a background too close to it (the log
+// dialog's olive), black or white, whichever stands out more.
+QColor ReadableOn(const QColor& preferred, const QColor& background) {
+    constexpr double kMinimumContrast = 2.0;
+    if (Contrast(preferred, background) >= kMinimumContrast) return preferred;
+    const QColor black(0, 0, 0);
+    const QColor white(255, 255, 255);
+    return Contrast(black, background) >= Contrast(white, background) ? black : white;
+}
+
+// Only the text drawn on the dialog's own background; a group box passes its palette on to the
+// controls inside it, whose edits and buttons keep their own text colours.
 void SetTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    palette.setColor(QPalette::Text, colour);
     widget->setPalette(palette);
 }
 
@@ -149,10 +176,12 @@ void CMyBGCDlg::paintEvent(QPaintEvent* event) {
 // on them and they keep the standard look (yellow on a grey face would be unreadable); edits keep
 // the standard colours.
 void CMyBGCDlg::ApplyControlColours() {
+    const QColor background = wireBackground_ ? backgroundColour : palette().color(QPalette::Window);
+    const QColor staticText = ReadableOn(kStaticText, background);
     for (QWidget* child : findChildren<QWidget*>()) {
         if (qobject_cast<QLabel*>(child) || qobject_cast<QCheckBox*>(child) ||
             qobject_cast<QRadioButton*>(child) || qobject_cast<QGroupBox*>(child)) {
-            SetTextColour(child, kStaticText);
+            SetTextColour(child, staticText);
         } else if (auto* bar = qobject_cast<QScrollBar*>(child);
                    bar && IsTemplateName(bar->objectName())) {
             SetTextColour(bar, kScrollBarText);

@@ -201,8 +201,13 @@ int NoteFailure(HttpSession::Impl& impl, CURLcode code, const Transfer& transfer
                                        : QString::fromUtf8(curl_easy_strerror(code));
     long osError = 0;
     if (impl.curl && curl_easy_getinfo(impl.curl, CURLINFO_OS_ERRNO, &osError) == CURLE_OK &&
-        osError != 0)
-        text += QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(osError)) + QLatin1Char(')');
+        osError != 0) {
+        char buffer[256];
+        // The GNU strerror_r returns the text, which may or may not be in buffer.
+        text += QStringLiteral(" (") +
+                QString::fromLocal8Bit(strerror_r(static_cast<int>(osError), buffer, sizeof buffer)) +
+                QLatin1Char(')');
+    }
     textOut = text;
     return codeOut;
 }

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -148,6 +150,32 @@ TEST_F(MainWindowTest, ExitCommandsAllEndTheProgram) {
     EXPECT_EQ(window->TrayMenu()->actions().first()->text(), "关闭");
     EXPECT_EQ(exits, 3);
     EXPECT_EQ(recorder.monitoringStops, 3);
+}
+
+TEST_F(MainWindowTest, ExitDuringAModalDialogClosesItAndEndsTheRun) {
+    // The exit arrives (as a termination signal does) while start-up's settings dialog is open.
+    std::unique_ptr<CTessparDlg> window;
+    bool hung = false;
+    recorder.dialogStores = [&] {
+        QDialog dialog(window.get());
+        QTimer::singleShot(50, window.get(), &CTessparDlg::ExitCommand);
+        QTimer::singleShot(5000, &dialog, [&] {
+            hung = true;
+            dialog.accept();
+        });
+        dialog.exec();
+    };
+    window = std::make_unique<CTessparDlg>(QString(), recorder.Services());
+    window->SetTrayAvailable(true);
+    QTimer::singleShot(6000, window.get(), [&] {
+        hung = true;
+        emit window->ExitRequested();
+    });
+    window->RunUntilExit();
+    EXPECT_FALSE(hung);
+    EXPECT_EQ(recorder.dialogs, 1);
+    EXPECT_EQ(recorder.monitoringStops, 1);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainWindowTest, CloseAndMinimiseHideTheWindowWhileTheProgramRuns) {

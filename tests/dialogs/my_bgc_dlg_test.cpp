@@ -170,3 +170,36 @@ TEST(CMyBGCDlgTest, EndingTheDialogDuringStartUpReturnsWithoutAModalLoop) {
     EXPECT_EQ(dlg.exec(), QDialog::Accepted);
     EXPECT_FALSE(dlg.isVisible());
 }
+
+TEST(CMyBGCDlgTest, StaticTextsTakeTheStaticColourWhereItCanBeRead) {
+    struct ColourDlg : CMyBGCDlg {
+        explicit ColourDlg(const QColor& background) : CMyBGCDlg(201, nullptr) {
+            backgroundColour = background;
+            WireBackgroundFill(true);
+            WireControlColours(true);
+            label = new QLabel(QStringLiteral("text"), this);
+            label->setObjectName(QStringLiteral("static1"));
+            edit = new QLineEdit(this);
+            edit->setObjectName(QStringLiteral("1000"));
+        }
+        QLabel* label;
+        QLineEdit* edit;
+    };
+    struct Case {
+        QColor background;
+        QColor text;
+    };
+    const Case cases[] = {
+        {QColor(200, 200, 108), QColor(0, 122, 200)},
+        {QColor(255, 200, 108), QColor(0, 122, 200)},
+        {QColor(111, 139, 52), QColor(0, 0, 0)},  // blue on olive would be unreadable
+    };
+    for (const Case& c : cases) {
+        Sandbox sandbox;
+        ColourDlg dlg(c.background);
+        const QColor editText = dlg.edit->palette().color(QPalette::Text);
+        dlg.EnsureInitialized();
+        EXPECT_EQ(dlg.label->palette().color(QPalette::WindowText), c.text) << c.background.name().toStdString();
+        EXPECT_EQ(dlg.edit->palette().color(QPalette::Text), editText) << "edits keep their colours";
+    }
+}

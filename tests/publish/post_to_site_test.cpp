@@ -28,6 +28,12 @@ protected:
         return -1;
     }
 
+    // Site locks live for the run: a domain seen by no earlier test still gets its lock created.
+    static QString FreshDomain(const QString& segment) {
+        static int count = 0;
+        return QStringLiteral("127.0.0.1/%1%2").arg(segment).arg(++count);
+    }
+
     QString torrent_;
 };
 
@@ -199,11 +205,13 @@ TEST_F(PostToSiteTest, FailuresEndTheAttemptWithZeroAndTheirLine) {
 }
 
 TEST_F(PostToSiteTest, AnUnreachableSiteIsTheExceptionPath) {
-    EXPECT_EQ(Post(Site(QStringLiteral("127.0.0.1/gone"), 1), HttpTestServer::ClosedPort()), 0);
-    EXPECT_TRUE(HasInOrder(LogLines(), {"127.0.0.1/gone 创建event", "waitforsingle 0",
-                                        "/gone/logging.php?op=logging", "127.0.0.1 catch异常！  lasterror:7",
-                                        "探测编码方式失败！"}));
-    EXPECT_EQ(SiteCharsetMode(QStringLiteral("127.0.0.1/gone")), 0) << "a failed probe decides nothing";
+    const QString domain = FreshDomain(QStringLiteral("gone"));
+    const QString prefix = domain.mid(domain.indexOf(QLatin1Char('/')));
+    EXPECT_EQ(Post(Site(domain, 1), HttpTestServer::ClosedPort()), 0);
+    EXPECT_TRUE(HasInOrder(LogLines(), {domain + " 创建event", "waitforsingle 0",
+                                        prefix + "/logging.php?op=logging",
+                                        "127.0.0.1 catch异常！  lasterror:7", "探测编码方式失败！"}));
+    EXPECT_EQ(SiteCharsetMode(domain), 0) << "a failed probe decides nothing";
 }
 
 TEST_F(PostToSiteTest, ASiteThatNeverAnswersTimesOutAndReleasesItsLock) {
@@ -240,7 +248,7 @@ struct InFlight {
 TEST_F(PostToSiteTest, AttemptsOnOneSiteTakeTurns) {
     InFlight inFlight;
     server_.SetHandler([&](const TestRequest&) { return inFlight.Hold(300); });
-    const _WebInf site = Site(QStringLiteral("127.0.0.1/turns"), 0);
+    const _WebInf site = Site(FreshDomain(QStringLiteral("turns")), 0);
     std::thread first([&] { Post(site); });
     ASSERT_TRUE(server_.WaitForRequests(1, 5000));
     std::thread second([&] { Post(site); });
@@ -259,7 +267,7 @@ TEST_F(PostToSiteTest, AttemptsOnOneSiteTakeTurns) {
     const int waited = LoggedNumber(QStringLiteral("waitforsingle "), 1);
     EXPECT_GE(held, 550);
     EXPECT_GE(waited, held - 400);
-    EXPECT_EQ(LogLines().count(QStringLiteral("127.0.0.1/turns 创建event")), 1);
+    EXPECT_EQ(LogLines().count(site.domain + QStringLiteral(" 创建event")), 1);
 }
 
 TEST_F(PostToSiteTest, AttemptsOnTwoSitesRunAtOnce) {
