@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <array>
@@ -378,7 +379,14 @@ void CTessparDlg::StartTimers() {
 }
 
 void CTessparDlg::TorrentMade() {
-    caller_.Call([this] { OnTorrentMade(1, 1); });
+    caller_.Call([this] {
+        // After the event loop has ended the call runs on the worker, which must not touch the
+        // window; the count is all that is left to keep.
+        if (QThread::currentThread() == thread())
+            OnTorrentMade(1, 1);
+        else
+            ++g_madeTorrentCount;
+    });
 }
 
 int CTessparDlg::UpdatePostLog(const FieldPairList& values, const FieldPairList& keys) {

@@ -42,8 +42,9 @@ bool CTessparApp::InitInstance() {
 int CTessparApp::ExitInstance() {
     if (messageBox_) messageBox_->SetLoopEnded();
     EndInstance();
+    // The window stays until the application object goes, so that workers still finishing can
+    // record their results through it.
     if (mainWindow_) mainWindow_->WaitForPublishPasses();
-    mainWindow_.reset();
     return status_;
 }
 

@@ -234,8 +234,13 @@ int HttpPostExchange(std::unique_ptr<HttpConnection>& connection, const QString&
     if (!connection) return 0;
     HttpSession& session = connection->Session();
     const QString server = connection->ServerName();
+    const auto failure = [&](const QString& line) {
+        session.lastFailureLine_ = line;
+        LogLine(line);
+        return 0;
+    };
     const auto transportFailure = [&](int code) {
-        LogLine(server + QStringLiteral(" catch异常！  lasterror:") + QString::number(code));
+        failure(server + QStringLiteral(" catch异常！  lasterror:") + QString::number(code));
         connection.reset();
         return 0;
     };
@@ -269,15 +274,13 @@ int HttpPostExchange(std::unique_ptr<HttpConnection>& connection, const QString&
 
     if (status == 0 && code != CURLE_OK) return transportFailure(session.lastErrorCode_);
     if (status < 100 || status > 400) {
-        LogLine(server + QStringLiteral(" 提交数据出错：") + QString::number(status));
-        return 0;
+        return failure(server + QStringLiteral(" 提交数据出错：") + QString::number(status));
     }
     LogLine(server + QStringLiteral(" http响应：") + QString::number(status));
     if (location) *location = QString::fromUtf8(transfer.location);
     if (answer == nullptr) return 1;
     if (transfer.overflow) {
-        LogLine(QStringLiteral("读取http文件不完整！"));
-        return 0;
+        return failure(QStringLiteral("读取http文件不完整！"));
     }
     if (code != CURLE_OK) return transportFailure(session.lastErrorCode_);
     answer->SetLength(transfer.length);

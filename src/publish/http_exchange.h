@@ -61,6 +61,9 @@ public:
     // with the system's error text when the failure came from a socket.
     int LastErrorCode() const { return lastErrorCode_; }
     QString LastErrorText() const { return lastErrorText_; }
+    // The log line of the last exchange that failed (status, incomplete read or transport), for
+    // callers that must repeat it elsewhere.
+    QString LastFailureLine() const { return lastFailureLine_; }
 
     struct Impl;
 
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<Impl> impl_;
     int lastErrorCode_ = 0;
     QString lastErrorText_;
+    QString lastFailureLine_;
 };
 
 // A site's host and port within a session. It makes no connection by itself; a transport failure

@@ -6,10 +6,15 @@
 // failing step writes its own log line. None may use the attempt's connection after an exchange
 // that destroyed it.
 
+#include <QString>
+
 struct SiteAttempt;
 
 // Type 1: torrent sites taking a multipart post at "/do.php?op=post" (no file).
 int PostToTorrentSite(SiteAttempt& attempt);
+// The size that type 1 posts: megabytes in single precision, "%.2fGB" above 1024 MB, else
+// "%.2fMB" (exactly 1024 MB stays "1024.00MB").
+QString SizeText(qint64 totalSize);
 // Type 2: torrent sites of the "BTMASTER" kind taking the .torrent at "/user.php".
 int PostToBtMaster(SiteAttempt& attempt);
 // Type 3: Discuz forums; the .torrent becomes the attachment of a new thread.

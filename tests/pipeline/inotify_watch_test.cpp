@@ -4,6 +4,9 @@
 
 #include <QDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 
@@ -117,4 +120,27 @@ TEST_F(InotifyWatchTest, AnEventArrivesWithinMilliseconds) {
     waiter.join();
     EXPECT_LT(arrived - made, std::chrono::milliseconds(200));
 }
+// More changes than the kernel keeps: the lost ones start nothing, and a folder made while they
+// were lost is still watched afterwards.
+TEST_F(InotifyWatchTest, AfterLostChangesFoldersMadeMeanwhileAreStillWatched) {
+    QFile limitFile(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+    if (!limitFile.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no inotify queue limit to read";
+    const int limit = limitFile.readAll().trimmed().toInt();
+    if (limit <= 0 || limit > 100000) GTEST_SKIP() << "queue limit " << limit;
+    const QString w = Dir(QStringLiteral("watched"));
+    const auto watch = OpenDirectoryChanges(w);
+    ASSERT_NE(watch, nullptr);
+    for (int i = 0; i <= limit; ++i) {
+        const int fd = ::creat(QFile::encodeName(w + QStringLiteral("/f%1").arg(i)).constData(), 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    QDir().mkdir(w + QStringLiteral("/late"));
+    QList<FileNameChange> batch;
+    ASSERT_EQ(watch->Wait(batch), 1);
+    EXPECT_LE(batch.size(), limit);
+    box.Write(QStringLiteral("watched/late/x.rar"), "x");
+    EXPECT_EQ(Collect(*watch), (Changes{{1, QStringLiteral("late/x.rar")}}));
+}
+
 }  // namespace
