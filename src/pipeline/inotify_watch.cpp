@@ -123,7 +123,7 @@ void InotifyWatch::Translate(const std::vector<Event>& events, QList<FileNameCha
         if (event.mask & IN_Q_OVERFLOW) {
             // Changes were lost: nothing to report for them, but folders made meanwhile still
             // need their watches.
-            // AddTree(QString(), nullptr);
+            AddTree(QString(), nullptr);
             continue;
         }
         if (event.mask & IN_IGNORED) {
