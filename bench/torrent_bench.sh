@@ -40,17 +40,15 @@ fi
 
 have() { command -v "$1" >/dev/null 2>&1; }
 now() { date +%s.%N; }
-# The best of three runs, in seconds.
-best_of_three() {
-  local best="" start end t
-  for _ in 1 2 3; do
-    start=$(now); "$@" >/dev/null 2>&1; end=$(now)
-    t=$(echo "$end - $start" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-  done
-  printf '%.3f' "$best"
+min() { if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc -l)" = 1 ]; then echo "$2"; else echo "$1"; fi; }
+# Seconds one run of the command takes.
+timed() {
+  local start end
+  start=$(now); "$@" >/dev/null 2>&1; end=$(now)
+  echo "$end - $start" | bc -l
 }
 ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
+rounds=5
 
 # What SHA-1 gives on both cores, in bytes per second, for large blocks.
 sha1_speed=$(openssl speed -multi 2 -seconds 2 -bytes 262144 sha1 2>/dev/null | awk '/^sha1/ {v=$NF} END {print v}')
@@ -73,18 +71,29 @@ for gib in $sizes; do
   rss=$(echo "$out" | sed -n 's/.*maxrss_kib=\([0-9]*\).*/\1/p')
   log2=$(awk -v p="$piece" 'BEGIN {print int(log(p) / log(2) + 0.5)}')
 
-  ours=$(best_of_three "$bench_bin" "$data" "$work/ours.torrent")
-  echo "== ${gib} GiB, piece $((piece / 1024)) KiB =="
-  printf 'tesspar:             %ss  (%.0f MB/s, %.0f%% of openssl sha1 on 2 cores; max RSS %d MiB)\n' \
+  # The tools take turns, so that load from elsewhere on the machine falls on all of them alike;
+  # each keeps its best time.
+  ours="" mk="" tc=""
+  for _ in $(seq "$rounds"); do
+    ours=$(min "$ours" "$(timed "$bench_bin" "$data" "$work/ours.torrent")")
+    if have mktorrent; then
+      rm -f "$work/mk.torrent"  # mktorrent refuses to overwrite its output
+      mk=$(min "$mk" "$(timed mktorrent -t 2 -l "$log2" -a http://tracker.invalid/announce -o "$work/mk.torrent" "$data")")
+    fi
+    if have transmission-create; then
+      rm -f "$work/tc.torrent"
+      tc=$(min "$tc" "$(timed transmission-create -s $((piece / 1024)) -o "$work/tc.torrent" "$data")")
+    fi
+  done
+  rm -f "$work/mk.torrent" "$work/tc.torrent"
+  echo "== ${gib} GiB, piece $((piece / 1024)) KiB, best of $rounds =="
+  printf 'tesspar:             %.3fs  (%.0f MB/s, %.0f%% of openssl sha1 on 2 cores; max RSS %d MiB)\n' \
     "$ours" "$(echo "$bytes / $ours / 1000000" | bc -l)" \
     "$(echo "100 * $bytes / $ours / $sha1_bytes" | bc -l)" "$((rss / 1024))"
-  if have mktorrent; then
-    # mktorrent refuses to overwrite its output, so each run starts without it.
-    mk=$(best_of_three sh -c "rm -f '$work/mk.torrent'; mktorrent -t 2 -l $log2 -a http://tracker.invalid/announce -o '$work/mk.torrent' '$data'")
-    printf 'mktorrent -t 2:      %ss  ratio tesspar/mktorrent %s (target <= 0.90)\n' "$mk" "$(ratio "$ours" "$mk")"
+  if [ -n "$mk" ]; then
+    printf 'mktorrent -t 2:      %.3fs  ratio tesspar/mktorrent %s (target <= 0.90)\n' "$mk" "$(ratio "$ours" "$mk")"
   fi
-  if have transmission-create; then
-    tc=$(best_of_three sh -c "rm -f '$work/tc.torrent'; transmission-create -s $((piece / 1024)) -o '$work/tc.torrent' '$data'")
-    printf 'transmission-create: %ss  ratio tesspar/transmission-create %s\n' "$tc" "$(ratio "$ours" "$tc")"
+  if [ -n "$tc" ]; then
+    printf 'transmission-create: %.3fs  ratio tesspar/transmission-create %s\n' "$tc" "$(ratio "$ours" "$tc")"
   fi
 done

@@ -37,7 +37,12 @@ SingleInstance::SingleInstance(const QString& socketFolder, const QString& execu
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
 }
 
-SingleInstance::~SingleInstance() { server_.close(); }
+SingleInstance::~SingleInstance() {
+    // The server deletes its connections after this object's members are gone; their signals
+    // must not reach it then.
+    for (QLocalSocket* socket : server_.findChildren<QLocalSocket*>()) socket->disconnect(this);
+    server_.close();
+}
 
 QString SingleInstance::DefaultSocketFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");

@@ -72,7 +72,9 @@ void SiteTypeTest::Serve(const Routes& routes) {
 
 QString SiteTypeTest::WriteTorrent(const QString& name, const QByteArray& bytes, TorrentFacts* facts) {
     const QString path = sandbox_.Write(name, bytes);
-    if (facts) EXPECT_EQ(LoadTorrentFacts(path, *facts), 1);
+    if (facts) {
+        EXPECT_EQ(LoadTorrentFacts(path, *facts), 1);
+    }
     return path;
 }
 

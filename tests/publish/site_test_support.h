@@ -3,9 +3,13 @@
 // What the site-type tests share: torrents of any size, the two charsets of the sites, the header
 // block a request was sent with, and a loopback site answering by request target.
 
+#include "pipeline/post_settings.h"
 #include "pipeline/torrent_facts.h"
+#include "publish/site_charset.h"
 #include "publish_test_support.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 
 // A single-file .torrent of `length` bytes (large sizes take few pieces), with an announce URL

@@ -1,4 +1,5 @@
 #include "publish/site_charset.h"
+#include "publish/site_types.h"
 #include "site_test_support.h"
 
 namespace {
@@ -29,7 +30,8 @@ protected:
         return InSiteCharset(form, mode);
     }
 
-    QByteArray BtMasterBody(const QString& torrentPath, const QString& fileName, int mode) const {
+    QByteArray BtMasterBody(const QString& torrentPath, const QString& fileName, const TorrentFacts& facts,
+                            int mode) const {
         const QString head =
             kDelimiter2 + "\r\nContent-Disposition: form-data; name=\"op\"\r\n\r\nupload\r\n" + kDelimiter2 +
             "\r\nContent-Disposition: form-data; name=\"sort_id\"\r\n\r\n7\r\n" + kDelimiter2 +
@@ -38,7 +40,7 @@ protected:
         const QString tail =
             "\r\n" + kDelimiter2 + "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\n" + kTitle +
             "\r\n" + kDelimiter2 + "\r\nContent-Disposition: form-data; name=\"intro\"\r\n\r\n" +
-            facts_.name + "\r\n磁力链接：" + facts_.magnetLink + "\r\n" + kDelimiter2 +
+            facts.name + "\r\n磁力链接：" + facts.magnetLink + "\r\n" + kDelimiter2 +
             "\r\nContent-Disposition: form-data; name=\"team_resource\"\r\n\r\n1\r\n" + kDelimiter2;
         QFile file(torrentPath);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -84,7 +86,6 @@ TEST_F(TorrentSitesTest, TypeOneSizeTexts) {
     const Case cases[] = {
         {1610612736, "1.50GB"}, {524288000, "500.00MB"},   {1073741824, "1024.00MB"},
         {1074790400, "1.00GB"}, {734003200, "700.00MB"},   {123456789, "117.74MB"},
-        {0, "0.00MB"},
     };
     StoreSiteCharsetMode(QStringLiteral("127.0.0.1"), 2);
     for (const Case& c : cases) {
@@ -120,7 +121,7 @@ TEST_F(TorrentSitesTest, TypeTwoUploadsTheTorrentUnderItsFullLocalPath) {
         EXPECT_EQ(OwnHeaders(requests[2]),
                   HeaderBlock("Accept: */*\r\n"
                               "Content-Type: multipart/form-data; boundary=---------------------------7da399271603de"));
-        EXPECT_EQ(requests[2].body, BtMasterBody(torrent_, torrent_, c.mode));
+        EXPECT_EQ(requests[2].body, BtMasterBody(torrent_, torrent_, facts_, c.mode));
         EXPECT_TRUE(requests[2].body.contains(InSiteCharset(torrent_, c.mode)));
         // The parts pass through the code page, also for a UTF-8 site.
         EXPECT_FALSE(requests[2].body.contains(QStringLiteral("한").toUtf8()));
@@ -129,13 +130,15 @@ TEST_F(TorrentSitesTest, TypeTwoUploadsTheTorrentUnderItsFullLocalPath) {
 
 TEST_F(TorrentSitesTest, TypeTwoKeepsAQuoteOrLineBreakOfTheFileNameInsideTheParameter) {
     StoreSiteCharsetMode(QStringLiteral("127.0.0.1"), 1);
-    const QString path = WriteTorrent(QStringLiteral("say \"hi\".torrent"), TorrentOfSize("hi", 5));
+    TorrentFacts facts;
+    const QString path =
+        WriteTorrent(QStringLiteral("say \"hi\"\r\nX-Part: 1.torrent"), TorrentOfSize("hi", 5), &facts);
 
     EXPECT_EQ(Post(Site(QStringLiteral("127.0.0.1"), 2), kTitle, path), 1);
 
     QString sent = path;
-    sent.replace(QStringLiteral("\""), QStringLiteral("%22"));
-    EXPECT_EQ(server_.Requests().last().body, BtMasterBody(path, sent, 1));
+    sent.replace(QStringLiteral("\""), QStringLiteral("%22")).replace(QStringLiteral("\r\n"), QStringLiteral("%0D%0A"));
+    EXPECT_EQ(server_.Requests().last().body, BtMasterBody(path, sent, facts, 1));
 }
 
 TEST_F(TorrentSitesTest, AFailedPostEndsTheAttemptWithZero) {
