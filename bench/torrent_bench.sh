@@ -51,8 +51,13 @@ ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
 rounds=5
 
 # What SHA-1 gives on both cores, in bytes per second, for large blocks.
-sha1_speed=$(openssl speed -multi 2 -seconds 2 -bytes 262144 sha1 2>/dev/null | awk '/^sha1/ {v=$NF} END {print v}')
-sha1_bytes=$(echo "${sha1_speed%k} * 1000" | bc -l)
+# The best of three, like the timings below.
+sha1_bytes=0
+for _ in 1 2 3; do
+  speed=$(openssl speed -multi 2 -seconds 1 -bytes 262144 sha1 2>/dev/null | awk '/^sha1/ {v=$NF} END {print v}')
+  speed=$(echo "${speed%k} * 1000" | bc -l)
+  if [ "$(echo "$speed > $sha1_bytes" | bc -l)" = 1 ]; then sha1_bytes=$speed; fi
+done
 printf 'openssl speed sha1, 2 cores: %.0f MB/s\n' "$(echo "$sha1_bytes / 1000000" | bc -l)"
 
 mkdir -p "$work"

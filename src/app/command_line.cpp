@@ -5,6 +5,23 @@
 #include <QDir>
 
 namespace {
+QString ProgramFolderHelp() {
+    return QStringLiteral(
+        "\nFiles in the program folder:\n"
+        "  SetSeedDirInfo.mdb  the database (monitored folders, global settings, options,\n"
+        "                      feature strings, publication log); made at the first start\n"
+        "  tesspar.ini         settings: CodePage, SeedingClient, ConnectTimeout,\n"
+        "                      StallTimeout, UpdateHost, ContactPage, SpecialForumDomain,\n"
+        "                      MessengerQQ, MessengerMSN\n"
+        "  needlog.ini         when present at start, the logs below are written\n"
+        "  magnet.log          diagnostic log, emptied at every start\n"
+        "  Post_error.log      errors of failed tracker uploads, kept\n"
+        "  Language00.ini      window texts in another language (optional)\n"
+        "  使用说明.txt        the usage notes opened by the help menu\n"
+        "The program folder is the executable's folder (for an installed program\n"
+        "$XDG_DATA_HOME/tesspar), unless --home or $TESSPAR_HOME names another.\n");
+}
+
 // A command line no more than three characters longer than the program's own path held no path.
 constexpr int kShortestPath = 3;
 }  // namespace
@@ -36,7 +53,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                                  QStringLiteral("[PATH ...]"));
     // Without an application object the parser cannot know the program's name.
     result.helpText = parser.helpText().replace(QStringLiteral("<executable_name>"),
-                                                QStringLiteral("tesspar"));
+                                                QStringLiteral("tesspar")) +
+                      ProgramFolderHelp();
 
     if (!parser.parse(arguments)) {
         result.error = parser.errorText();

@@ -10,6 +10,7 @@
 #include "data/table_names.h"
 #include "pipeline/make_file_to_torrent.h"
 #include "pipeline/start_monitoring.h"
+#include "pipeline/worker_waits.h"
 #include "publish/auto_publish_pass.h"
 #include "support/message_box.h"
 
@@ -100,6 +101,8 @@ void HeadlessRunner::WaitForWorkersThenExit() {
 
 void HeadlessRunner::ExitCommand() {
     StopMonitoring();
+    // A worker still waiting for its upload to complete gives it up, so --once cannot hang here.
+    StopWorkers();
     QCoreApplication::exit(0);
 }
 

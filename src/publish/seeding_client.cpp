@@ -14,17 +14,28 @@ namespace {
 std::mutex seededLock;
 QSet<QString> g_seededPaths;  // guarded by seededLock
 
-// One pass over the word, so a path that holds "%2" is not filled in again.
+// One pass over the word, so a path that holds "%2" is not filled in again. %1 is the content,
+// %2 the .torrent, %3 the folder that holds the content (the download folder of clients that
+// name the content after the torrent, such as Transmission and qBittorrent).
 QString FillWord(const QString& word, const QString& contentPath, const QString& torrentPath) {
     QString filled;
     for (qsizetype i = 0; i < word.size(); ++i) {
         if (word[i] == QLatin1Char('%') && i + 1 < word.size()) {
             const QChar next = word[i + 1];
-            if (next == QLatin1Char('1') || next == QLatin1Char('2')) {
-                filled += next == QLatin1Char('1') ? contentPath : torrentPath;
-                ++i;
+            if (next == QLatin1Char('1')) {
+                filled += contentPath;
+            } else if (next == QLatin1Char('2')) {
+                filled += torrentPath;
+            } else if (next == QLatin1Char('3')) {
+                QString content = contentPath;
+                while (content.size() > 1 && content.endsWith(QLatin1Char('/'))) content.chop(1);
+                filled += QFileInfo(content).absolutePath();
+            } else {
+                filled += word[i];
                 continue;
             }
+            ++i;
+            continue;
         }
         filled += word[i];
     }

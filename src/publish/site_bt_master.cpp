@@ -23,10 +23,11 @@ QString BtMasterHead(const SiteAttempt& attempt) {
 // delimiter line that ends the body.
 QString BtMasterTail(const SiteAttempt& attempt) {
     return QStringLiteral("\r\n") + FormDataPart(kBoundary, QStringLiteral("title")) +
-           attempt.title + QStringLiteral("\r\n") + FormDataPart(kBoundary, QStringLiteral("intro")) +
-           attempt.torrentName + QStringLiteral("\r\n磁力链接：") + attempt.magnetLink +
-           QStringLiteral("\r\n") + FormDataPart(kBoundary, QStringLiteral("team_resource")) +
-           QStringLiteral("1\r\n--") + kBoundary;
+           attempt.title + QStringLiteral("\r\n") +
+           FormDataPart(kBoundary, QStringLiteral("intro")) + attempt.torrentName +
+           QStringLiteral("\r\n磁力链接：") + attempt.magnetLink + QStringLiteral("\r\n") +
+           FormDataPart(kBoundary, QStringLiteral("team_resource")) + QStringLiteral("1\r\n--") +
+           kBoundary;
 }
 
 }  // namespace

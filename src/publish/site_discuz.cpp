@@ -74,12 +74,15 @@ int UploadAttachment(SiteAttempt& attempt, const ForumTokens& tokens) {
 // The thread's message: the release's name, its magnet link and the attachment. The special
 // forum hides both from guests.
 QString ThreadMessage(const SiteAttempt& attempt, const QString& attachId, bool special) {
-    QString message = QStringLiteral("内容简介：") + attempt.torrentName + QStringLiteral("\r\n磁力链接：");
-    message += special ? QStringLiteral("[hide]") + attempt.magnetLink + QStringLiteral("[/hide]")
-                       : QStringLiteral("[magnet]") + attempt.magnetLink + QStringLiteral("[/magnet]");
+    QString message =
+        QStringLiteral("内容简介：") + attempt.torrentName + QStringLiteral("\r\n磁力链接：");
+    message += special
+                   ? QStringLiteral("[hide]") + attempt.magnetLink + QStringLiteral("[/hide]")
+                   : QStringLiteral("[magnet]") + attempt.magnetLink + QStringLiteral("[/magnet]");
     message += QStringLiteral("\r\n");
-    message += special ? QStringLiteral("[hide][attach]") + attachId + QStringLiteral("[/attach][/hide]")
-                       : QStringLiteral("[attach]") + attachId + QStringLiteral("[/attach]");
+    message +=
+        special ? QStringLiteral("[hide][attach]") + attachId + QStringLiteral("[/attach][/hide]")
+                : QStringLiteral("[attach]") + attachId + QStringLiteral("[/attach]");
     return message;
 }
 
@@ -107,7 +110,8 @@ QList<FormField> ThreadForm(const SiteAttempt& attempt, const ForumTokens& token
 // The word has no letter case, and an exact search keeps double-byte text from matching by
 // accident.
 bool AsksForVerificationCode(const AnswerBuffer& answer, int mode) {
-    if (mode == kCharsetUtf8) return QString::fromUtf8(answer.Text()).indexOf(kVerificationCode, 1) >= 0;
+    if (mode == kCharsetUtf8)
+        return QString::fromUtf8(answer.Text()).indexOf(kVerificationCode, 1) >= 0;
     return answer.Text().indexOf(ToCodePage(kVerificationCode), 1) >= 0;
 }
 
@@ -135,18 +139,20 @@ int PostToDiscuz(SiteAttempt& attempt) {
     if (!UploadAttachment(attempt, tokens)) return 0;
 
     // Still the upload's header block, as the forum's page sends it.
-    if (!Step(attempt, QStringLiteral("/ajax.php?action=attachlist&inajax=1&ajaxtarget=attachlist"), {},
-              QStringLiteral("分析附件的id号失败！")))
+    if (!Step(attempt, QStringLiteral("/ajax.php?action=attachlist&inajax=1&ajaxtarget=attachlist"),
+              {}, QStringLiteral("分析附件的id号失败！")))
         return 0;
     tokens.attachId = FindAttachId(attempt.answer.Text(), mode);
 
     const bool special = IsSpecialForum(attempt.site.domain, ReadSpecialForumDomain());
     const QByteArray threadForm = EncodeFormBody(ThreadForm(attempt, tokens, special), mode);
     attempt.headers = QStringLiteral("Referer:http://") + attempt.host +
-                      QStringLiteral("\r\nAccept-Language: zh-cn\r\n"
-                                     "Content-Type: application/x-www-form-urlencoded");
+                      QStringLiteral(
+                          "\r\nAccept-Language: zh-cn\r\n"
+                          "Content-Type: application/x-www-form-urlencoded");
     if (!Step(attempt,
-              QStringLiteral("/post.php?action=newthread&fid=%1&topicsubmit=yes").arg(attempt.boardId),
+              QStringLiteral("/post.php?action=newthread&fid=%1&topicsubmit=yes")
+                  .arg(attempt.boardId),
               threadForm, QStringLiteral("发贴失败！")))
         return 0;
     if (AsksForVerificationCode(attempt.answer, mode)) {

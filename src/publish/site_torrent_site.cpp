@@ -12,8 +12,8 @@ QString TorrentSiteForm(const SiteAttempt& attempt) {
     const QString separator = QStringLiteral("\r\n");
     return FormDataPart(kBoundary, QStringLiteral("topic_title")) + attempt.title + separator +
            FormDataPart(kBoundary, QStringLiteral("class_id")) + QString::number(attempt.boardId) +
-           separator + FormDataPart(kBoundary, QStringLiteral("topic_magnet")) + attempt.magnetLink +
-           separator + FormDataPart(kBoundary, QStringLiteral("file_size")) +
+           separator + FormDataPart(kBoundary, QStringLiteral("topic_magnet")) +
+           attempt.magnetLink + separator + FormDataPart(kBoundary, QStringLiteral("file_size")) +
            SizeText(attempt.totalSize) + separator +
            FormDataPart(kBoundary, QStringLiteral("topic_data")) + attempt.title +
            QStringLiteral("\r\n\r\n\r\n");
@@ -31,7 +31,8 @@ QString SizeText(qint64 totalSize) {
 
 int PostToTorrentSite(SiteAttempt& attempt) {
     attempt.formText = TorrentSiteForm(attempt);
-    attempt.headers = QStringLiteral("Accept-Language: zh-cn\r\n") + MultipartContentType(kBoundary);
+    attempt.headers =
+        QStringLiteral("Accept-Language: zh-cn\r\n") + MultipartContentType(kBoundary);
     attempt.path = attempt.prefix + QStringLiteral("/do.php?op=post");
     attempt.body.Clear();
     attempt.body.Append(attempt.Encode(attempt.formText));

@@ -48,7 +48,8 @@ QString FileHead(const QString& key, const QString& fileName, const QString& con
 
 // Up to the .torrent's content: the size limit and the file part, named by its full local path.
 QString UploadHead(const SiteAttempt& attempt) {
-    return FormDataPart(kBoundary, QStringLiteral("MAX_FILE_SIZE")) + QStringLiteral("2097152\r\n") +
+    return FormDataPart(kBoundary, QStringLiteral("MAX_FILE_SIZE")) +
+           QStringLiteral("2097152\r\n") +
            FileHead(QStringLiteral("file"), attempt.torrentPath,
                     QStringLiteral("application/x-bittorrent"));
 }

@@ -17,6 +17,25 @@ QString FindExecutableFolder() {
     if (!exe.isEmpty()) return QFileInfo(exe).absolutePath();
     return QDir::currentPath();
 }
+
+// An installed program cannot keep its database beside itself in the system's bin folder, so it
+// keeps its files in the user's data folder ($XDG_DATA_HOME/tesspar) instead.
+QString UserDataFolder() {
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString dir = QDir::cleanPath(base + QStringLiteral("/tesspar"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString DefaultProgramFolder() {
+    const QString exeDir = FindExecutableFolder();
+#ifdef TESSPAR_INSTALL_BINDIR
+    if (QDir::cleanPath(exeDir) == QDir::cleanPath(QStringLiteral(TESSPAR_INSTALL_BINDIR)))
+        return UserDataFolder();
+#endif
+    return exeDir;
+}
 }  // namespace
 
 void SetProgramFolder(const QString& dir) {
@@ -33,7 +52,7 @@ QString ProgramFolder() {
     const QString fromEnv = qEnvironmentVariable("TESSPAR_HOME");
     if (!fromEnv.isEmpty()) return QDir::cleanPath(QDir(fromEnv).absolutePath());
     std::lock_guard lock(folderLock);
-    if (exeFolder.isEmpty()) exeFolder = FindExecutableFolder();
+    if (exeFolder.isEmpty()) exeFolder = DefaultProgramFolder();
     return exeFolder;
 }
 

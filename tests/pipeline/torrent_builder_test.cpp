@@ -103,6 +103,8 @@ TEST_F(AlbumTest, TrackersNodesAndPrivateFlagAsAsked) {
         bool privateTorrent;
     } rows[] = {
         {"nothing", {}, {}, false},
+        // What an empty settings field splits into: one empty item, which is no tracker or node.
+        {"empty items", {QString()}, {{QByteArray(), 0}}, false},
         {"one tracker", {three[0]}, {}, false},
         {"three trackers", three, {}, false},
         {"nodes", {}, nodes, false},
@@ -116,8 +118,9 @@ TEST_F(AlbumTest, TrackersNodesAndPrivateFlagAsAsked) {
         const BValue torrent = Build(params);
         SCOPED_TRACE(row.label);
 
-        EXPECT_EQ(torrent.Has("announce"), !row.trackers.isEmpty());
-        if (!row.trackers.isEmpty()) { EXPECT_EQ(torrent["announce"].string, row.trackers[0].toUtf8()); }
+        const bool anyTracker = !row.trackers.value(0).isEmpty();
+        EXPECT_EQ(torrent.Has("announce"), anyTracker);
+        if (anyTracker) { EXPECT_EQ(torrent["announce"].string, row.trackers[0].toUtf8()); }
         EXPECT_EQ(torrent.Has("announce-list"), row.trackers.size() > 1);
         if (row.trackers.size() > 1) {
             const QList<BValue>& tiers = torrent["announce-list"].list;
@@ -127,7 +130,7 @@ TEST_F(AlbumTest, TrackersNodesAndPrivateFlagAsAsked) {
                 EXPECT_EQ(tiers[i].list[0].string, row.trackers[i].toUtf8());
             }
         }
-        EXPECT_EQ(torrent.Has("nodes"), !row.nodes.isEmpty());
+        EXPECT_EQ(torrent.Has("nodes"), !row.nodes.value(0).host.isEmpty());
         for (int i = 0; i < row.nodes.size() && torrent.Has("nodes"); ++i) {
             const BValue& node = torrent["nodes"].list.value(i);
             ASSERT_EQ(node.list.size(), 2);

@@ -63,9 +63,9 @@ TEST(SeedingClientTest, ArgumentsAreFilledWordByWord) {
     EXPECT_EQ(SeedingClientArguments(QStringLiteral("/directory \"%1\" \"%2\""),
                                      QStringLiteral("/data/My Release %2"), QStringLiteral("/t/a b.torrent")),
               (QStringList{"/directory", "/data/My Release %2", "/t/a b.torrent"}));
-    EXPECT_EQ(SeedingClientArguments(QStringLiteral("--add=%2 -w %1 %3"), QStringLiteral("/c"),
+    EXPECT_EQ(SeedingClientArguments(QStringLiteral("--add=%2 -w %1 %3 %4"), QStringLiteral("/d/c/"),
                                      QStringLiteral("/t.torrent")),
-              (QStringList{"--add=/t.torrent", "-w", "/c", "%3"}));
+              (QStringList{"--add=/t.torrent", "-w", "/d/c/", "/d", "%4"}));
 }
 
 class PublishRecordTest : public PublishTest {

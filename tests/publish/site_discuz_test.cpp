@@ -4,7 +4,8 @@ namespace {
 
 const QByteArray kDelimiter = "------------gL6cH2gL6ae0GI3ei4ae0gL6Ij5ae0";
 const QByteArray kUploadHeaders =
-    "Accept: text/*\r\nContent-Type: multipart/form-data; boundary=----------gL6cH2gL6ae0GI3ei4ae0gL6Ij5ae0";
+    "Accept: text/*\r\nContent-Type: multipart/form-data; "
+    "boundary=----------gL6cH2gL6ae0GI3ei4ae0gL6Ij5ae0";
 const QByteArray kFormHeaderBlock =
     "Accept-Language: zh-cn\r\nContent-Type: application/x-www-form-urlencoded";
 
@@ -12,9 +13,10 @@ class DiscuzTest : public SiteTypeTest {
 protected:
     void SetUp() override {
         SiteTypeTest::SetUp();
-        torrent_ = WriteTorrent(QStringLiteral("发布/电影.2010.torrent"),
-                                TorrentOfSize("电影.Movie.2010", 5, "http://tracker.example/announce?a=1&b=%41"),
-                                &facts_);
+        torrent_ = WriteTorrent(
+            QStringLiteral("发布/电影.2010.torrent"),
+            TorrentOfSize("电影.Movie.2010", 5, "http://tracker.example/announce?a=1&b=%41"),
+            &facts_);
     }
 
     // A forum under `prefix` whose answers give every token; the attachment list has two entries.
@@ -22,12 +24,15 @@ protected:
         return {
             {prefix + "/logging.php?action=login", TestResponse::With(200, ProbePage(mode))},
             {prefix + "/forumdisplay.php?fid=7",
-             TestResponse::With(200, "<input type=\"hidden\" name=\"formhash\" value=\"abcd1234\" />")},
+             TestResponse::With(200,
+                                "<input type=\"hidden\" name=\"formhash\" value=\"abcd1234\" />")},
             {prefix + "/misc.php?action=swfupload&operation=config",
-             TestResponse::With(200, "<parameter><userid>42</userid><hash>9f8e7d6c5b</hash></parameter>")},
+             TestResponse::With(
+                 200, "<parameter><userid>42</userid><hash>9f8e7d6c5b</hash></parameter>")},
             {prefix + "/ajax.php?action=attachlist&inajax=1&ajaxtarget=attachlist",
-             TestResponse::With(200, "<a onclick=\"insertAttachTag('54')\">a</a>"
-                                     "<a onclick=\"InsertAttachTag('55')\">b</a>")},
+             TestResponse::With(200,
+                                "<a onclick=\"insertAttachTag('54')\">a</a>"
+                                "<a onclick=\"InsertAttachTag('55')\">b</a>")},
         };
     }
 
@@ -36,22 +41,26 @@ protected:
         const QString d = QString::fromLatin1(kDelimiter);
         const QString n = QStringLiteral("电影.2010.torrent");
         const QString head =
-            d + "\r\nContent-Disposition: form-data; name=\"Filename\"\r\n\r\n" + n + "\r\n" +
-            d + "\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n" + uid + "\r\n" +
-            d + "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\n" + n + "\r\n" +
-            d + "\r\nContent-Disposition: form-data; name=\"hash\"\r\n\r\n" + hash + "\r\n" +
-            d + "\r\nContent-Disposition: form-data; name=\"proid\"\r\n\r\n0\r\n" +
-            d + "\r\nContent-Disposition: form-data; name=\"Filedata\"; filename=\"" + n +
+            d + "\r\nContent-Disposition: form-data; name=\"Filename\"\r\n\r\n" + n + "\r\n" + d +
+            "\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n" + uid + "\r\n" + d +
+            "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\n" + n + "\r\n" + d +
+            "\r\nContent-Disposition: form-data; name=\"hash\"\r\n\r\n" + hash + "\r\n" + d +
+            "\r\nContent-Disposition: form-data; name=\"proid\"\r\n\r\n0\r\n" + d +
+            "\r\nContent-Disposition: form-data; name=\"Filedata\"; filename=\"" + n +
             "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
-        return ViaCodePage(head, mode) + sandbox_.Read(QStringLiteral("发布/电影.2010.torrent")) + "\r\n" +
-               kDelimiter + "\r\nContent-Disposition: form-data; name=\"Upload\"\r\n\r\nSubmit Query\r\n" +
+        return ViaCodePage(head, mode) + sandbox_.Read(QStringLiteral("发布/电影.2010.torrent")) +
+               "\r\n" + kDelimiter +
+               "\r\nContent-Disposition: form-data; name=\"Upload\"\r\n\r\nSubmit Query\r\n" +
                kDelimiter;
     }
 
     QString Message(const QString& attachId, bool special) const {
         return QStringLiteral("内容简介：") + facts_.name + QStringLiteral("\r\n磁力链接：") +
-               (special ? "[hide]" + facts_.magnetLink + "[/hide]" : "[magnet]" + facts_.magnetLink + "[/magnet]") +
-               "\r\n" + (special ? "[hide][attach]" + attachId + "[/attach][/hide]" : "[attach]" + attachId + "[/attach]");
+               (special ? "[hide]" + facts_.magnetLink + "[/hide]"
+                        : "[magnet]" + facts_.magnetLink + "[/magnet]") +
+               "\r\n" +
+               (special ? "[hide][attach]" + attachId + "[/attach][/hide]"
+                        : "[attach]" + attachId + "[/attach]");
     }
 
     QString torrent_;
@@ -76,12 +85,13 @@ TEST_F(DiscuzTest, PostsTheThreadByteForByteInBothCharsets) {
 
         const QList<TestRequest> requests = server_.Requests().mid(before);
         ASSERT_EQ(requests.size(), 7);
-        EXPECT_EQ(Targets(requests.mid(2)),
-                  (QStringList{c.prefix + "/forumdisplay.php?fid=7",
-                               c.prefix + "/misc.php?action=swfupload&operation=config",
-                               c.prefix + "/misc.php?action=swfupload&operation=upload&simple=1",
-                               c.prefix + "/ajax.php?action=attachlist&inajax=1&ajaxtarget=attachlist",
-                               c.prefix + "/post.php?action=newthread&fid=7&topicsubmit=yes"}));
+        EXPECT_EQ(
+            Targets(requests.mid(2)),
+            (QStringList{c.prefix + "/forumdisplay.php?fid=7",
+                         c.prefix + "/misc.php?action=swfupload&operation=config",
+                         c.prefix + "/misc.php?action=swfupload&operation=upload&simple=1",
+                         c.prefix + "/ajax.php?action=attachlist&inajax=1&ajaxtarget=attachlist",
+                         c.prefix + "/post.php?action=newthread&fid=7&topicsubmit=yes"}));
         for (const TestRequest& request : requests) EXPECT_EQ(request.method, "POST");
 
         EXPECT_EQ(OwnHeaders(requests[2]), HeaderBlock(kFormHeaderBlock));
@@ -92,7 +102,8 @@ TEST_F(DiscuzTest, PostsTheThreadByteForByteInBothCharsets) {
         EXPECT_EQ(requests[4].body, UploadBody("42", "9f8e7d6c5b", c.mode));
         EXPECT_EQ(OwnHeaders(requests[5]), HeaderBlock(kUploadHeaders));
         EXPECT_EQ(requests[5].body, "");
-        EXPECT_EQ(OwnHeaders(requests[6]), HeaderBlock("Referer: http://127.0.0.1\r\n" + kFormHeaderBlock));
+        EXPECT_EQ(OwnHeaders(requests[6]),
+                  HeaderBlock("Referer: http://127.0.0.1\r\n" + kFormHeaderBlock));
         // The magnet link's "&" and "%" reach the forum as themselves, like the title's.
         EXPECT_EQ(requests[6].body, "formhash=abcd1234&subject=" + Percent(title, c.mode) +
                                         "&message=" + Percent(Message("55", false), c.mode) +
@@ -116,12 +127,14 @@ TEST_F(DiscuzTest, OnlyTheConfiguredForumIsSpecialInAnyLetterCase) {
         ResetSiteCharsets();
         Serve(Forum("/bbs", 2));
 
-        EXPECT_EQ(Post(Site(QStringLiteral("127.0.0.1/bbs"), 3), QStringLiteral("标题"), torrent_), 1);
+        EXPECT_EQ(Post(Site(QStringLiteral("127.0.0.1/bbs"), 3), QStringLiteral("标题"), torrent_),
+                  1);
 
-        const QByteArray tail = c.special ? "&typeid=3&attachnew[55][price]=2" : "&typeid=206&attachnew[55]";
-        EXPECT_EQ(server_.Requests().last().body, "formhash=abcd1234&subject=" + Percent("标题", 2) +
-                                                      "&message=" + Percent(Message("55", c.special), 2) +
-                                                      "&attention_add=1" + tail);
+        const QByteArray tail =
+            c.special ? "&typeid=3&attachnew[55][price]=2" : "&typeid=206&attachnew[55]";
+        EXPECT_EQ(server_.Requests().last().body,
+                  "formhash=abcd1234&subject=" + Percent("标题", 2) + "&message=" +
+                      Percent(Message("55", c.special), 2) + "&attention_add=1" + tail);
     }
 }
 
@@ -157,11 +170,13 @@ TEST_F(DiscuzTest, AnAnswerAskingForAVerificationCodeFailsThePost) {
         SCOPED_TRACE(c.answer.toStdString());
         ResetSiteCharsets();
         Routes routes = Forum("", c.mode);
-        routes["/post.php?action=newthread&fid=7&topicsubmit=yes"] = TestResponse::With(200, c.answer);
+        routes["/post.php?action=newthread&fid=7&topicsubmit=yes"] =
+            TestResponse::With(200, c.answer);
         Serve(routes);
         const qsizetype linesBefore = LogLines().size();
 
-        EXPECT_EQ(Post(Site(QStringLiteral("127.0.0.1"), 3), QStringLiteral("t"), torrent_), c.result);
+        EXPECT_EQ(Post(Site(QStringLiteral("127.0.0.1"), 3), QStringLiteral("t"), torrent_),
+                  c.result);
 
         const QStringList lines = LogLines().mid(linesBefore);
         EXPECT_EQ(lines.contains("发贴失败，论坛发贴需要验证码！"), c.result == 0);
@@ -194,7 +209,8 @@ TEST_F(DiscuzTest, AFailedStepEndsTheAttemptWithItsLine) {
 
         EXPECT_EQ(server_.RequestCount() - before, c.requests);
         const QStringList lines = LogLines().mid(linesBefore);
-        EXPECT_TRUE(HasInOrder(lines, {QString::fromUtf8(c.target), "127.0.0.1 提交数据出错：500", c.line}));
+        EXPECT_TRUE(HasInOrder(
+            lines, {QString::fromUtf8(c.target), "127.0.0.1 提交数据出错：500", c.line}));
         EXPECT_TRUE(lines.last().startsWith("setevent ")) << lines.last().toStdString();
     }
 }

@@ -11,11 +11,13 @@ using SiteRequestSizeTest = SiteTypeTest;
 // before it, with a line that names the release.
 TEST_F(SiteRequestSizeTest, ARequestLargerThanTheBodyIsNotSent) {
     // About 2.2 MB of piece hashes: a loadable .torrent that alone is larger than the body.
-    const QString large = WriteTorrent(QStringLiteral("large.torrent"), SmallTorrent("large", 16384LL * 110000));
+    const QString large =
+        WriteTorrent(QStringLiteral("large.torrent"), SmallTorrent("large", 16384LL * 110000));
     ASSERT_GT(QFileInfo(large).size(), BodyBuffer::kCapacity);
     const QString small = WriteTorrent(QStringLiteral("small.torrent"), SmallTorrent("small"));
     PostSettings withLargeNfo;
-    withLargeNfo.nfo = sandbox_.Write(QStringLiteral("large.nfo"), QByteArray(BodyBuffer::kCapacity - 100, 'n'));
+    withLargeNfo.nfo =
+        sandbox_.Write(QStringLiteral("large.nfo"), QByteArray(BodyBuffer::kCapacity - 100, 'n'));
     struct Case {
         int siteType;
         QString torrent;
@@ -33,7 +35,9 @@ TEST_F(SiteRequestSizeTest, ARequestLargerThanTheBodyIsNotSent) {
         SCOPED_TRACE(c.siteType);
         const int before = server_.RequestCount();
 
-        EXPECT_EQ(Post(Site(QStringLiteral("127.0.0.1"), c.siteType), QStringLiteral("t"), c.torrent, &c.post), 0);
+        EXPECT_EQ(Post(Site(QStringLiteral("127.0.0.1"), c.siteType), QStringLiteral("t"),
+                       c.torrent, &c.post),
+                  0);
 
         EXPECT_EQ(Targets(server_.Requests().mid(before + 1)), c.targets);
         const QStringList lines = LogLines();

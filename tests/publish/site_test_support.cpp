@@ -13,7 +13,8 @@ QByteArray TorrentOfSize(const QByteArray& name, qint64 length, const QByteArray
     while (length / pieceLength > 200) pieceLength *= 2;
     const qint64 pieces = std::max<qint64>(1, (length + pieceLength - 1) / pieceLength);
     const QByteArray tracker =
-        announce.isEmpty() ? QByteArray() : "8:announce" + QByteArray::number(announce.size()) + ':' + announce;
+        announce.isEmpty() ? QByteArray()
+                           : "8:announce" + QByteArray::number(announce.size()) + ':' + announce;
     return 'd' + tracker + "4:infod6:lengthi" + QByteArray::number(length) + "e4:name" +
            QByteArray::number(name.size()) + ':' + name + "12:piece lengthi" +
            QByteArray::number(pieceLength) + "e6:pieces" + QByteArray::number(pieces * 20) + ':' +
@@ -44,7 +45,9 @@ QByteArray Gbk(const QString& text) {
     return encoder.encode(text);
 }
 
-QByteArray InSiteCharset(const QString& text, int mode) { return mode == 2 ? text.toUtf8() : Gbk(text); }
+QByteArray InSiteCharset(const QString& text, int mode) {
+    return mode == 2 ? text.toUtf8() : Gbk(text);
+}
 
 QByteArray ViaCodePage(const QString& text, int mode) {
     if (mode != 2) return Gbk(text);
@@ -52,7 +55,9 @@ QByteArray ViaCodePage(const QString& text, int mode) {
     return QString(decoder.decode(Gbk(text))).toUtf8();
 }
 
-QByteArray Percent(const QString& text, int mode) { return InSiteCharset(text, mode).toPercentEncoding(); }
+QByteArray Percent(const QString& text, int mode) {
+    return InSiteCharset(text, mode).toPercentEncoding();
+}
 
 QByteArray ProbePage(int mode) {
     return mode == 2 ? "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
@@ -70,7 +75,8 @@ void SiteTypeTest::Serve(const Routes& routes) {
     });
 }
 
-QString SiteTypeTest::WriteTorrent(const QString& name, const QByteArray& bytes, TorrentFacts* facts) {
+QString SiteTypeTest::WriteTorrent(const QString& name, const QByteArray& bytes,
+                                   TorrentFacts* facts) {
     const QString path = sandbox_.Write(name, bytes);
     if (facts) {
         EXPECT_EQ(LoadTorrentFacts(path, *facts), 1);

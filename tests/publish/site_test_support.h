@@ -41,7 +41,8 @@ protected:
 
     void Serve(const Routes& routes);
     // Writes a .torrent into the sandbox and reads back what the engine will read of it.
-    QString WriteTorrent(const QString& name, const QByteArray& bytes, TorrentFacts* facts = nullptr);
+    QString WriteTorrent(const QString& name, const QByteArray& bytes,
+                         TorrentFacts* facts = nullptr);
     int Post(const _WebInf& site, const QString& title, const QString& torrentPath,
              const PostSettings* postSettings = nullptr);
     // Post_error.log's lines so far.

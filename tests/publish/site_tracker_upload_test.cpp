@@ -6,13 +6,16 @@ namespace {
 
 const QString kDelimiter = QStringLiteral("-----------------------------7da1092c50342");
 const QByteArray kUploadHeaders =
-    "Accept: text/*\r\nContent-Type: multipart/form-data; boundary=---------------------------7da1092c50342";
+    "Accept: text/*\r\nContent-Type: multipart/form-data; "
+    "boundary=---------------------------7da1092c50342";
 const QByteArray kRefreshPage =
-    "<html><head><meta http-equiv=\"refresh\" content=\"1;url=download.php?id=9&passkey=ab\"/></head></html>";
+    "<html><head><meta http-equiv=\"refresh\" "
+    "content=\"1;url=download.php?id=9&passkey=ab\"/></head></html>";
 
 // "\r\n", the delimiter line, the field's head and its value.
 QString Field(const QString& key, const QString& value) {
-    return "\r\n" + kDelimiter + "\r\nContent-Disposition: form-data; name=\"" + key + "\"\r\n\r\n" + value;
+    return "\r\n" + kDelimiter + "\r\nContent-Disposition: form-data; name=\"" + key +
+           "\"\r\n\r\n" + value;
 }
 
 class TrackerUploadTest : public SiteTypeTest {
@@ -49,27 +52,30 @@ protected:
 
     // The upload's body as the tracker's form sends it, field by field in the form's order.
     QByteArray UploadBody(const PostSettings& post, int mode) const {
-        const QString head = kDelimiter +
-                             "\r\nContent-Disposition: form-data; name=\"MAX_FILE_SIZE\"\r\n\r\n2097152\r\n" +
-                             kDelimiter + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
-                             torrent_ + "\"\r\nContent-Type: application/x-bittorrent\r\n\r\n";
+        const QString head =
+            kDelimiter +
+            "\r\nContent-Disposition: form-data; name=\"MAX_FILE_SIZE\"\r\n\r\n2097152\r\n" +
+            kDelimiter + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+            torrent_ + "\"\r\nContent-Type: application/x-bittorrent\r\n\r\n";
         const QString middle = Field("name", post.name) + Field("enname", post.enname) +
                                Field("descr", post.descr) + Field("poster", post.poster) +
                                Field("imdb", post.imdb) + Field("imdburl", post.imdburl) +
                                Field("subtitle", post.subtitle) + "\r\n" + kDelimiter +
-                               "\r\nContent-Disposition: form-data; name=\"nfo\"; filename=\"" + post.nfo +
-                               "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+                               "\r\nContent-Disposition: form-data; name=\"nfo\"; filename=\"" +
+                               post.nfo + "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
         const QString last =
-            Field("strip", post.strip) + Field("type", post.type) + Field("typemedium", post.typemedium) +
-            Field("typecodec", post.typecodec) + Field("typeaudio", post.typeaudio) +
-            Field("typeresolution", post.typeresolution) + Field("genre", post.genre) +
-            Field("movie[]", post.movie) + Field("request", post.request) + Field("uplver", post.uplver) +
-            Field("vip", post.vip) + Field("scene", post.scene) + Field("countstats", post.countstats) +
+            Field("strip", post.strip) + Field("type", post.type) +
+            Field("typemedium", post.typemedium) + Field("typecodec", post.typecodec) +
+            Field("typeaudio", post.typeaudio) + Field("typeresolution", post.typeresolution) +
+            Field("genre", post.genre) + Field("movie[]", post.movie) +
+            Field("request", post.request) + Field("uplver", post.uplver) + Field("vip", post.vip) +
+            Field("scene", post.scene) + Field("countstats", post.countstats) +
             Field("timelimits", post.timelimits) + Field("dlpercentor", post.dlpercentor) +
             Field("multiplicator", post.multiplicator) + "\r\n" + kDelimiter;
-        const QByteArray nfoBytes = post.nfo.isEmpty() ? QByteArray() : sandbox_.Read("发布/影片.nfo");
-        return ViaCodePage(head, mode) + sandbox_.Read("发布/影片.torrent") + ViaCodePage(middle, mode) +
-               nfoBytes + ViaCodePage(last, mode);
+        const QByteArray nfoBytes =
+            post.nfo.isEmpty() ? QByteArray() : sandbox_.Read("发布/影片.nfo");
+        return ViaCodePage(head, mode) + sandbox_.Read("发布/影片.torrent") +
+               ViaCodePage(middle, mode) + nfoBytes + ViaCodePage(last, mode);
     }
 
     QByteArray Url(const QByteArray& path) const { return "http://" + server_.HostPort() + path; }
@@ -92,7 +98,8 @@ TEST_F(TrackerUploadTest, UploadsFollowsTheRedirectAndDownloadsTheTorrentBack) {
         Serve({
             {c.prefix + "/login.php?returnto=%2F", TestResponse::With(200, ProbePage(c.mode))},
             {c.prefix + "/takeupload.php",
-             TestResponse::With(302, "", {{"Location", Url(c.prefix + "/details.php?id=9&uploaded=1")}})},
+             TestResponse::With(302, "",
+                                {{"Location", Url(c.prefix + "/details.php?id=9&uploaded=1")}})},
             {c.prefix + "/details.php?id=9&uploaded=1", TestResponse::With(200, kRefreshPage)},
         });
         const int before = server_.RequestCount();
@@ -101,9 +108,10 @@ TEST_F(TrackerUploadTest, UploadsFollowsTheRedirectAndDownloadsTheTorrentBack) {
 
         const QList<TestRequest> requests = server_.Requests().mid(before);
         ASSERT_EQ(requests.size(), 5);
-        EXPECT_EQ(Targets(requests.mid(2)),
-                  (QStringList{c.prefix + "/takeupload.php", c.prefix + "/details.php?id=9&uploaded=1",
-                               c.prefix + "/download.php?id=9&passkey=ab"}));
+        EXPECT_EQ(
+            Targets(requests.mid(2)),
+            (QStringList{c.prefix + "/takeupload.php", c.prefix + "/details.php?id=9&uploaded=1",
+                         c.prefix + "/download.php?id=9&passkey=ab"}));
         EXPECT_EQ(requests[2].method, "POST");
         EXPECT_EQ(OwnHeaders(requests[2]), HeaderBlock(kUploadHeaders));
         EXPECT_EQ(requests[2].body, UploadBody(post_, c.mode));
@@ -129,26 +137,51 @@ TEST_F(TrackerUploadTest, WhatTheAnswersSayDecidesTheResult) {
     const QStringList uploadOnly = {"/takeupload.php"};
     const QStringList uploadAndDownload = {"/takeupload.php", "/download.php?id=9&passkey=ab"};
     const Case cases[] = {
-        {"refresh line in the upload's own answer", 2, {{"/takeupload.php", refreshHere}}, uploadAndDownload,
-         1, "127.0.0.1 http响应：200"},
-        {"relative Location", 2,
+        {"refresh line in the upload's own answer",
+         2,
+         {{"/takeupload.php", refreshHere}},
+         uploadAndDownload,
+         1,
+         "127.0.0.1 http响应：200"},
+        {"relative Location",
+         2,
          {{"/takeupload.php", TestResponse::With(302, "", {{"Location", "details.php?id=9"}})},
           {"/details.php?id=9", refreshHere}},
-         {"/takeupload.php", "/details.php?id=9", "/download.php?id=9&passkey=ab"}, 1,
+         {"/takeupload.php", "/details.php?id=9", "/download.php?id=9&passkey=ab"},
+         1,
          "127.0.0.1 http响应：200"},
-        {"no refresh line", 2, {{"/takeupload.php", TestResponse::With(200, "<p>upload failed</p>")}},
-         uploadOnly, -1, "转向地址未捕获到！"},
-        {"Location page missing", 2,
+        {"no refresh line",
+         2,
+         {{"/takeupload.php", TestResponse::With(200, "<p>upload failed</p>")}},
+         uploadOnly,
+         -1,
+         "转向地址未捕获到！"},
+        {"Location page missing",
+         2,
          {{"/takeupload.php", TestResponse::With(302, "", {{"Location", Url("/gone.php")}})},
           {"/gone.php", TestResponse::With(404)}},
-         {"/takeupload.php", "/gone.php"}, -1, "寻找转向地址失败！"},
-        {"download refused", 2,
-         {{"/takeupload.php", refreshHere}, {"/download.php?id=9&passkey=ab", TestResponse::With(404)}},
-         uploadAndDownload, -1, "下载种子失败！"},
-        {"MySQL error on a UTF-8 site", 2, {{"/takeupload.php", mySqlError}}, uploadOnly, -1,
+         {"/takeupload.php", "/gone.php"},
+         -1,
+         "寻找转向地址失败！"},
+        {"download refused",
+         2,
+         {{"/takeupload.php", refreshHere},
+          {"/download.php?id=9&passkey=ab", TestResponse::With(404)}},
+         uploadAndDownload,
+         -1,
+         "下载种子失败！"},
+        {"MySQL error on a UTF-8 site",
+         2,
+         {{"/takeupload.php", mySqlError}},
+         uploadOnly,
+         -1,
          "MySql错误，可能已经有相关资源存在！"},
-        {"MySQL error on a GB site is not looked for", 1, {{"/takeupload.php", mySqlError}},
-         uploadAndDownload, 1, "127.0.0.1 http响应：200"},
+        {"MySQL error on a GB site is not looked for",
+         1,
+         {{"/takeupload.php", mySqlError}},
+         uploadAndDownload,
+         1,
+         "127.0.0.1 http响应：200"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,7 +189,8 @@ TEST_F(TrackerUploadTest, WhatTheAnswersSayDecidesTheResult) {
         Serve(c.routes);
         const int before = server_.RequestCount();
 
-        EXPECT_EQ(Post(Site(QStringLiteral("127.0.0.1"), 4), QStringLiteral("t"), torrent_, &post_), c.result);
+        EXPECT_EQ(Post(Site(QStringLiteral("127.0.0.1"), 4), QStringLiteral("t"), torrent_, &post_),
+                  c.result);
 
         EXPECT_EQ(Targets(server_.Requests().mid(before + 1)), c.targets);
         const QStringList lines = LogLines();
@@ -181,7 +215,8 @@ TEST_F(TrackerUploadTest, AFailedUploadWritesTheReasonToPostErrorLog) {
         Serve({{"/takeupload.php", c.response}});
         const qsizetype errorsBefore = PostErrorLines().size();
 
-        EXPECT_EQ(Post(Site(QStringLiteral("127.0.0.1"), 4), QStringLiteral("t"), torrent_, &post_), -1);
+        EXPECT_EQ(Post(Site(QStringLiteral("127.0.0.1"), 4), QStringLiteral("t"), torrent_, &post_),
+                  -1);
 
         const QStringList lines = LogLines();
         EXPECT_EQ(lines[lines.size() - 2], "发贴失败！");
