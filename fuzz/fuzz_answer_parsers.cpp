@@ -44,7 +44,7 @@ int FuzzAnswerParsers(const uint8_t* data, size_t size) {
     const Markers fromInput = MarkersOfFirstLine(text);
     if (!fromInput.start.isEmpty() || !fromInput.end.isEmpty()) pairs.append(fromInput);
 
-    for (const int mode : {kCharsetGb, kCharsetUtf8}) {
+    for (const int mode : {int{kCharsetGb}, int{kCharsetUtf8}}) {
         // Bounded results: a site cannot make a token longer than the form field takes.
         FUZZ_CHECK(FindFormhash(text, mode).size() <= 8);
         FUZZ_CHECK(FindAttachId(text, mode).size() <= 32);
@@ -52,7 +52,7 @@ int FuzzAnswerParsers(const uint8_t* data, size_t size) {
             FUZZ_CHECK(FindBetween(text, mode, pair.start, pair.end).size() <= 1023);
     }
     // An unknown charset finds nothing.
-    for (const int mode : {kCharsetUnknown, 3}) {
+    for (const int mode : {int{kCharsetUnknown}, 3}) {
         FUZZ_CHECK(FindFormhash(text, mode).isEmpty());
         FUZZ_CHECK(FindAttachId(text, mode).isEmpty());
         FUZZ_CHECK(FindBetween(text, mode, pairs.first().start, pairs.first().end).isEmpty());

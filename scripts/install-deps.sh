@@ -16,6 +16,7 @@ packages=(
   python3
   xvfb xauth
   fonts-wqy-microhei
+  transmission-daemon transmission-cli
 )
 
 missing=()

@@ -12,7 +12,8 @@
 HttpTimeouts ReadHttpTimeouts();
 
 // [SeedingClient] Program and Arguments: the client started on each published release.
-// Arguments is split like a command line; %1 is then the content path and %2 the torrent.
+// Arguments is split like a command line; %1 is then the content path, %2 the torrent and %3
+// the folder holding the content.
 struct SeedingClientSetting {
     QString program;
     QString arguments;

@@ -11,7 +11,7 @@ bool MarkSeeded(const QString& contentPath);
 void ResetSeededPaths();
 
 // The client's arguments: the template split into words like a command line, then %1 replaced by
-// the content path and %2 by the torrent in each word. Paths are never re-split or re-read, so
+// the content path, %2 by the torrent and %3 by the folder holding the content in each word. Paths are never re-split or re-read, so
 // blanks, quotes or "%2" inside them stay part of their one argument.
 QStringList SeedingClientArguments(const QString& argumentTemplate, const QString& contentPath,
                                    const QString& torrentPath);

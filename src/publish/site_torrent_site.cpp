@@ -22,7 +22,7 @@ QString TorrentSiteForm(const SiteAttempt& attempt) {
 }  // namespace
 
 QString SizeText(qint64 totalSize) {
-    // Single precision, as the sites have always been shown it.
+    // Megabytes in single precision, the way the sites have always been given them.
     const float megabytes = static_cast<float>(static_cast<double>(totalSize) / 1048576.0);
     if (megabytes > 1024.0f)
         return QString::asprintf("%.2fGB", static_cast<double>(megabytes / 1024.0f));
