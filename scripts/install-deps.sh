@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Tesspar builds, runs and tests with.
 # Idempotent: packages already present are skipped, so a second run is quick.
+#   scripts/install-deps.sh          what building, running and testing need (CI)
+#   scripts/install-deps.sh --fuzz   also clang and its libFuzzer runtime, for scripts/fuzz.sh
 set -euo pipefail
 
 packages=(
@@ -18,6 +20,10 @@ packages=(
   fonts-wqy-microhei
   transmission-daemon transmission-cli
 )
+
+# Only scripts/fuzz.sh needs these; the corpus replay of the normal tests builds with gcc.
+fuzz_packages=(clang-14 libclang-rt-14-dev)
+if [ "${1:-}" = "--fuzz" ]; then packages+=("${fuzz_packages[@]}"); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -23,5 +23,8 @@ else
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSPAR_TSAN=ON >/dev/null
   cmake --build "$build" -j 2
   export QT_QPA_PLATFORM=offscreen
-  ctest --test-dir "$build" --output-on-failure -j 2 --timeout 300 -L concurrency
+  # A report fails its test (exit code 66); the suppressions cover only races that ThreadSanitizer
+  # cannot see through in uninstrumented libraries (see the file).
+  export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp second_deadlock_stack=1 history_size=4"
+  ctest --test-dir "$build" --output-on-failure -j 2 --timeout 300 -L concurrency --no-tests=error
 fi

@@ -126,22 +126,19 @@ TEST_F(TransmissionSeedingTest, HandedReleaseIsSeededFromWhereItLies) {
                            QStringLiteral("Film.2026"), intro, 0, 0);
     ASSERT_TRUE(QFile::exists(torrent));
 
-    sandbox_.Write(QStringLiteral("tesspar.ini"),
-                   QStringLiteral("[SeedingClient]\nProgram=%1\nArguments=127.0.0.1:%2 -a \"%%2\" -w \"%%3\"\n")
-                       .arg(remote_)
-                       .arg(rpcPort_)
-                       .toUtf8());
+    // Words are filled one by one, so paths with blanks need no quotes in the template.
+    const QString ini = QStringLiteral("[SeedingClient]\nProgram=") + remote_ +
+                        QStringLiteral("\nArguments=127.0.0.1:") + QString::number(rpcPort_) +
+                        QStringLiteral(" -a %2 -w %3\n");
+    sandbox_.Write(QStringLiteral("tesspar.ini"), ini.toUtf8());
     ASSERT_EQ(StartSeedingClient(content, torrent), 1);
 
+    const QJsonArray fields{"name", "status", "percentDone", "haveValid", "sizeWhenDone", "downloadDir"};
+    const QJsonObject torrentGet{{"method", "torrent-get"},
+                                 {"arguments", QJsonObject{{"fields", fields}}}};
     QJsonObject seen;
     for (int i = 0; i < 100; ++i) {
-        const QJsonArray torrents =
-            Rpc(rpcPort_, {{"method", "torrent-get"},
-                           {"arguments", QJsonObject{{"fields", QJsonArray{"name", "status", "percentDone",
-                                                                           "haveValid", "sizeWhenDone",
-                                                                           "downloadDir"}}}}}})
-                .value("torrents")
-                .toArray();
+        const QJsonArray torrents = Rpc(rpcPort_, torrentGet).value("torrents").toArray();
         if (!torrents.isEmpty()) seen = torrents.first().toObject();
         if (seen.value("status").toInt() == 6 && seen.value("percentDone").toDouble() == 1.0) break;
         QThread::msleep(100);

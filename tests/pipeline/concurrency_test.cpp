@@ -1,0 +1,79 @@
+#include "data/database.h"
+#include "data/table_names.h"
+#include "fake_main_window.h"
+#include "pipeline_sandbox.h"
+
+#include <QDir>
+
+namespace {
+
+class PipelineConcurrency : public PipelineSandbox {
+protected:
+    void SetUp() override {
+        PipelineSandbox::SetUp();
+        ASSERT_EQ(OpenDatabase(box.File(kDatabaseFileName)), 1);
+        g_mainWindow = &window;
+    }
+    void TearDown() override {
+        PipelineSandbox::TearDown();
+        CloseDatabase();
+    }
+
+    void AddFolder(const QString& folder) {
+        const QStringList names{QStringLiteral("待监控文件夹"), QStringLiteral("拷贝另存路径"),
+                                QStringLiteral("过滤字符"), QStringLiteral("自动上传CID"),
+                                QStringLiteral("复制另存模式")};
+        const QStringList values{folder, QString(), QStringLiteral("无"), QStringLiteral("3"),
+                                 QStringLiteral("0")};
+        ASSERT_EQ(SaveRecord(MakeFieldPairs(names, values), kSeedDirInfTable, nullptr, 0), 1);
+    }
+
+    FakeMainWindow window;
+};
+
+// Uploads land in two monitored folders at once: each watcher hands them to workers that run side
+// by side (post settings, torrent building, the main window's count) until every item has its
+// torrent; then the watchers stop and the workers are joined.
+TEST_F(PipelineConcurrency, WatchersAndTheirWorkersRunSideBySide) {
+    g_triggerTypes = {QStringLiteral(".mkv")};
+    g_torrentDir = Dir(QStringLiteral("torrents"));
+    const QStringList folders = {Dir(QStringLiteral("up1")), Dir(QStringLiteral("up2"))};
+    for (const QString& folder : folders) AddFolder(folder);
+    StartMonitoring();
+
+    // The watches are set once the threads have opened their folders; new probe files (a
+    // rewritten file is no arrival) tell when both are watched.
+    int probe = 0;
+    const auto made = [&](const char* pattern) {
+        return !QDir(g_torrentDir).entryList({QString::fromLatin1(pattern)}, QDir::Files).isEmpty();
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        ++probe;
+        box.Write(QStringLiteral("up1/p1_%1.mkv").arg(probe), "p");
+        box.Write(QStringLiteral("up2/p2_%1.mkv").arg(probe), "p");
+        return made("p1_*.torrent") && made("p2_*.torrent");
+    }, std::chrono::milliseconds(60000)));
+    ASSERT_TRUE(WaitFor([] { return RunningWorkerCount() == 0; }, std::chrono::milliseconds(60000)));
+    const int before = window.torrentsMade;
+
+    constexpr int kPerFolder = 3;
+    std::vector<std::thread> uploaders;
+    for (int f = 0; f < 2; ++f)
+        uploaders.emplace_back([this, f] {
+            for (int i = 0; i < kPerFolder; ++i)
+                box.Write(QStringLiteral("up%1/film%1_%2.mkv").arg(f + 1).arg(i),
+                          QByteArray(20000 + i, static_cast<char>('a' + i)));
+        });
+    for (std::thread& uploader : uploaders) uploader.join();
+
+    EXPECT_TRUE(WaitFor([&] { return window.torrentsMade >= before + 2 * kPerFolder; },
+                        std::chrono::milliseconds(60000)))
+        << window.torrentsMade;
+    StopMonitoring();
+    WaitForRunningWorkers();
+    const QStringList torrents =
+        QDir(g_torrentDir).entryList({QStringLiteral("film*.torrent")}, QDir::Files);
+    EXPECT_EQ(torrents.size(), 2 * kPerFolder) << torrents.join(QLatin1Char(' ')).toStdString();
+}
+
+}  // namespace
