@@ -34,7 +34,7 @@ for target in $targets; do
   log="$build/fuzz_$target.log"
   start=$(date +%s)
   status=0
-  "$build/fuzz_$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 \
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
     "$work" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
   elapsed=$(( $(date +%s) - start ))

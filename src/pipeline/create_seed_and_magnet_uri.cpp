@@ -26,6 +26,7 @@ public:
 };
 
 DefaultSitePublisher defaultPublisher;
+thread_local int lastCallWroteTorrent = 0;
 std::atomic<SitePublisher*> sitePublisher{&defaultPublisher};
 
 // Writes the whole file or nothing: a reader never sees half a torrent.
@@ -64,6 +65,8 @@ void PublishOnSites(const QString& D, const QString& T, int boardId, const PostS
 
 }  // namespace
 
+int LastCallWroteTorrent() { return lastCallWroteTorrent; }
+
 void SetSitePublisher(SitePublisher* publisher) {
     sitePublisher.store(publisher ? publisher : &defaultPublisher);
 }
@@ -71,6 +74,7 @@ void SetSitePublisher(SitePublisher* publisher) {
 void CreateSeedAndMagnetUri(const QString& D, const QStringList& trackers,
                             const QList<DhtNode>& nodes, const QString& T, const QString& NAME,
                             QString& INTRO, int boardId, int privateTorrent) {
+    lastCallWroteTorrent = 0;
     const PostSettings fields = LoadPostSettings(INTRO, NAME, D);
 
     TorrentBuildParams params;
@@ -91,6 +95,7 @@ void CreateSeedAndMagnetUri(const QString& D, const QStringList& trackers,
         LogLine(QStringLiteral("CreateSeedAndMagnetUri: cannot write %1").arg(T));
         return;
     }
+    lastCallWroteTorrent = 1;
     WriteDownBackCopy(T, built.torrent);
     PublishOnSites(D, T, boardId, fields);
 }

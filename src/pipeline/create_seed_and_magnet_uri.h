@@ -14,6 +14,10 @@ void CreateSeedAndMagnetUri(const QString& D, const QStringList& trackers,
                             const QList<DhtNode>& nodes, const QString& T, const QString& NAME,
                             QString& INTRO, int boardId, int privateTorrent);
 
+// 1 when the last CreateSeedAndMagnetUri on the calling thread wrote its .torrent, else 0: the
+// item may end without one (nothing to describe, unreadable content, T not writable).
+int LastCallWroteTorrent();
+
 // Where a written release goes, site by site. The default posts with PublishRecord (handing over
 // the release's own post fields) or records it with SavePublishResult; tests install their own.
 class SitePublisher {

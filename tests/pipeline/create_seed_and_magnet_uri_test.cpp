@@ -107,6 +107,7 @@ TEST_F(CreateSeedTest, WritesTheTorrentAndItsDownBackCopyThenGoesToEverySite) {
         const qsizetype before = publisher.Calls().size();
         Create(D, T);
 
+        EXPECT_EQ(LastCallWroteTorrent(), 1);
         const QByteArray torrent = box.Read(T);
         EXPECT_EQ(ParseBencode(torrent)["info"]["name"].string, QByteArray("Film"));
         EXPECT_EQ(box.Read(box.File(QStringLiteral("torrents/DownBack/__Film.torrent"))), torrent);
@@ -159,6 +160,7 @@ TEST_F(CreateSeedTest, AnItemWithoutATorrentPublishesNothing) {
         CloseLogFiles();
         ASSERT_EQ(OpenLogFiles(), 1);
         Create(row.D, row.T);
+        EXPECT_EQ(LastCallWroteTorrent(), 0);
         EXPECT_FALSE(QFileInfo::exists(row.T));
         EXPECT_FALSE(QFileInfo::exists(box.File(QStringLiteral("torrents/DownBack/__") + QFileInfo(row.T).fileName())));
         CloseLogFiles();
