@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "data/table_names.h"
 #include "pipeline/make_file_to_torrent.h"
+#include "pipeline/create_seed_and_magnet_uri.h"
 #include "pipeline/start_monitoring.h"
 #include "pipeline/worker_waits.h"
 #include "publish/auto_publish_pass.h"
@@ -77,7 +78,7 @@ int HeadlessRunner::Run() {
 
     QCoreApplication::exec();
     int status = 0;
-    if (commandLine_.once) status = g_madeTorrentCount > 0 ? 0 : 1;
+    if (commandLine_.once) status = WrittenTorrentCount() > 0 ? 0 : 1;
     return Finish(status);
 }
 

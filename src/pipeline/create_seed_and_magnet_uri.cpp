@@ -27,6 +27,7 @@ public:
 
 DefaultSitePublisher defaultPublisher;
 thread_local int lastCallWroteTorrent = 0;
+std::atomic<int> writtenTorrents{0};
 std::atomic<SitePublisher*> sitePublisher{&defaultPublisher};
 
 // Writes the whole file or nothing: a reader never sees half a torrent.
@@ -67,6 +68,8 @@ void PublishOnSites(const QString& D, const QString& T, int boardId, const PostS
 
 int LastCallWroteTorrent() { return lastCallWroteTorrent; }
 
+int WrittenTorrentCount() { return writtenTorrents.load(); }
+
 void SetSitePublisher(SitePublisher* publisher) {
     sitePublisher.store(publisher ? publisher : &defaultPublisher);
 }
@@ -96,6 +99,7 @@ void CreateSeedAndMagnetUri(const QString& D, const QStringList& trackers,
         return;
     }
     lastCallWroteTorrent = 1;
+    ++writtenTorrents;
     WriteDownBackCopy(T, built.torrent);
     PublishOnSites(D, T, boardId, fields);
 }

@@ -18,6 +18,10 @@ void CreateSeedAndMagnetUri(const QString& D, const QStringList& trackers,
 // item may end without one (nothing to describe, unreadable content, T not writable).
 int LastCallWroteTorrent();
 
+// How many .torrent files this process has written (headless --once reports whether its path
+// gave one).
+int WrittenTorrentCount();
+
 // Where a written release goes, site by site. The default posts with PublishRecord (handing over
 // the release's own post fields) or records it with SavePublishResult; tests install their own.
 class SitePublisher {
