@@ -25,6 +25,7 @@ cmake --build "$build" -j 2 --target $(printf 'fuzz_%s ' $targets)
 
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"
 mkdir -p "$build/artifacts"
 printf '%-16s %14s %10s  %s\n' target executions seconds result
 failed=0

@@ -2,6 +2,15 @@
 
 #include "app/run_settings.h"
 #include "app/synchronous_call.h"
+#include "app/tesspar_ini.h"
+
+int AutoPublishTimer::ConfiguredIntervalMs() {
+    constexpr int kDaySeconds = 24 * 3600;
+    bool ok = false;
+    const int seconds =
+        TessparIniValue(QStringLiteral("AutoPublishIntervalSeconds")).trimmed().toInt(&ok);
+    return ok && seconds > 0 && seconds <= kDaySeconds ? seconds * 1000 : kIntervalMs;
+}
 
 AutoPublishTimer::AutoPublishTimer(std::function<int()> pass, QObject* parent)
     : QObject(parent), pass_(std::move(pass)) {

@@ -18,6 +18,10 @@ public:
     static constexpr int kTimerId = 2;
     static constexpr int kIntervalMs = 300000;
 
+    // AutoPublishIntervalSeconds in tesspar.ini, for tests and operators who want the retries
+    // sooner or later; missing, not a number, or outside 1 s to a day: five minutes.
+    static int ConfiguredIntervalMs();
+
     explicit AutoPublishTimer(std::function<int()> pass, QObject* parent = nullptr);
     ~AutoPublishTimer() override;
 

@@ -108,7 +108,7 @@ void HeadlessRunner::ExitCommand() {
 }
 
 void HeadlessRunner::StartTimers() {
-    caller_.Call([this] { autoPublish_.Start(); });
+    caller_.Call([this] { autoPublish_.Start(AutoPublishTimer::ConfiguredIntervalMs()); });
 }
 
 void HeadlessRunner::TorrentMade() {

@@ -120,7 +120,7 @@ private:
     UiThreadCaller caller_;
     QTimer progressTimer_;
     AutoPublishTimer autoPublish_;
-    int autoPublishIntervalMs_ = AutoPublishTimer::kIntervalMs;
+    int autoPublishIntervalMs_ = AutoPublishTimer::ConfiguredIntervalMs();
     bool trayAvailable_ = false;
     bool exiting_ = false;
     bool endedAtStartup_ = false;

@@ -1,6 +1,7 @@
 #include "app/version_check.h"
 
 #include "app/tesspar_ini.h"
+#include "support/leading_int.h"
 #include "support/message_box.h"
 
 #include <QByteArray>
@@ -60,27 +61,7 @@ QString FromUtf16Le(const QByteArray& bytes) {
 // The version number of the text from `from` on, as VersionNumber reads it, without copying the
 // rest of the log for every line.
 int VersionNumberFrom(QStringView text, qsizetype from) {
-    const QLatin1Char dot('.');
-    qsizetype i = from;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == dot || text[i].isSpace())) ++i;
-    bool negative = false;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
-        negative = text[i] == QLatin1Char('-');
-        ++i;
-    }
-    long long value = 0;
-    for (; i < n; ++i) {
-        if (text[i] == dot) continue;
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9') break;
-        value = value * 10 + (c - u'0');
-        if (value > (1LL << 32)) value = 1LL << 32;
-    }
-    if (negative) value = -value;
-    if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
+    return LeadingInt(text.mid(from), QLatin1Char('.'));
 }
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <locale.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <vector>
@@ -133,11 +134,40 @@ struct Archives {
 
 enum class EntryOutcome { Written, Refused, Failed };
 
+// Bytes the file system holding `folder` still gives to this user; -1 when it cannot be asked.
+la_int64_t FreeBytes(const QString& folder) {
+    struct statvfs info;
+    if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0) return -1;
+    return static_cast<la_int64_t>(info.f_bavail) * static_cast<la_int64_t>(info.f_frsize);
+}
+
+// An archive can declare far more than the disk holds (a bomb, or simply the wrong disk): such an
+// entry ends the extraction before a byte of it is written, so the disk is never filled and the
+// other programs on it keep working.
+bool RoomFor(const QString& root, la_int64_t bytes, const QString& entryName,
+             const QString& archivePath) {
+    const la_int64_t free = FreeBytes(root);
+    if (free < 0 || bytes <= free) return true;
+    LogFailed(archivePath, QStringLiteral("no space for %1: %2 bytes, %3 free")
+                               .arg(entryName)
+                               .arg(bytes)
+                               .arg(free));
+    return false;
+}
+
+// A regular entry whose size is known up front is checked whole; the others (no size, or sparse,
+// whose holes take no space) are checked block by block as they are written.
+bool SizeKnownUpFront(archive_entry* entry) {
+    return archive_entry_filetype(entry) == AE_IFREG && archive_entry_size_is_set(entry) &&
+           archive_entry_sparse_count(entry) == 0;
+}
+
 // Copies one entry's data. A set whose later volume is missing can end an entry early or run on
 // into bytes that are not its own without an error from the reader, so the amount written is
 // checked against the size the entry declares (sparse entries may end in a hole).
 EntryOutcome CopyData(archive* reader, archive* writer, archive_entry* entry,
-                      const QString& archivePath) {
+                      const QString& root, const QString& name, const QString& archivePath) {
+    const bool checkBlocks = !SizeKnownUpFront(entry);
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
@@ -149,6 +179,8 @@ EntryOutcome CopyData(archive* reader, archive* writer, archive_entry* entry,
             LogFailed(archivePath, QString::fromUtf8(archive_error_string(reader)));
             return EntryOutcome::Failed;
         }
+        if (checkBlocks && !RoomFor(root, static_cast<la_int64_t>(size), name, archivePath))
+            return EntryOutcome::Failed;
         if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN) {
             LogFailed(archivePath, QString::fromUtf8(archive_error_string(writer)));
             return EntryOutcome::Failed;
@@ -183,6 +215,9 @@ EntryOutcome ExtractEntry(Archives& a, archive_entry* entry, const QString& root
         archive_read_data_skip(a.reader);
         return EntryOutcome::Refused;
     }
+    if (SizeKnownUpFront(entry) && !hardlink &&
+        !RoomFor(root, archive_entry_size(entry), name, archivePath))
+        return EntryOutcome::Failed;
     archive_entry_copy_pathname(entry, QFile::encodeName(root + QLatin1Char('/') + name).constData());
     if (hardlink)
         archive_entry_copy_hardlink(
@@ -192,7 +227,7 @@ EntryOutcome ExtractEntry(Archives& a, archive_entry* entry, const QString& root
         archive_read_data_skip(a.reader);
         return EntryOutcome::Refused;
     }
-    const EntryOutcome outcome = CopyData(a.reader, a.writer, entry, archivePath);
+    const EntryOutcome outcome = CopyData(a.reader, a.writer, entry, root, name, archivePath);
     archive_write_finish_entry(a.writer);
     return outcome;
 }

@@ -5,6 +5,7 @@
 #include "data/table_names.h"
 #include "pipeline/post_settings.h"
 #include "publish/post_to_site.h"
+#include "publish/publish_settings.h"
 #include "publish/seeding_client.h"
 #include "support/code_page.h"
 #include "support/log_writer.h"
@@ -93,7 +94,8 @@ int PublishRecord(const QString& contentPath, const QString& torrentPath, int bo
     const PublishTuning waits = CurrentPublishTuning();
     const QString title = ShapeTitle(
         PublishTitle(torrentPath, postSettings ? *postSettings : SharedPostSettings()), site.siteType);
-    const int result = PostToSite(site, title, boardId, torrentPath, postSettings, waits.sitePort);
+    const int port = waits.sitePort > 0 ? waits.sitePort : ReadSitePort();
+    const int result = PostToSite(site, title, boardId, torrentPath, postSettings, port);
     SavePublishResult(torrentPath, contentPath, result, boardId, site);
 
     const QString toSeed = result != 0 && g_autoPublish == 1 ? DownBackCopy(torrentPath) : torrentPath;

@@ -28,12 +28,13 @@ QString PublishTitle(const QString& torrentPath, const PostSettings& postSetting
 QString ShapeTitle(const QString& title, int siteType);
 
 // The waits of publishing and the port the sites are reached on. The program keeps the defaults;
-// tests shorten the waits and send the posts to a loopback server.
+// tests shorten the waits and send the posts to a loopback server. A sitePort of 0 takes the
+// SitePort setting of tesspar.ini (default 80) at each publication.
 struct PublishTuning {
     std::chrono::milliseconds perIntervalSecond{1000};  // one unit of g_publishInterval
     std::chrono::milliseconds afterPost{300};
     std::chrono::milliseconds unconfirmedWait{60000};  // before seeding a release sent but not confirmed
-    int sitePort = 80;
+    int sitePort = 0;
 };
 void SetPublishTuning(const PublishTuning& tuning);
 PublishTuning CurrentPublishTuning();

@@ -1,5 +1,6 @@
 #include "publish/publish_settings.h"
 
+#include "publish/post_to_site.h"
 #include "support/program_path.h"
 
 #include <QSettings>
@@ -35,6 +36,13 @@ HttpTimeouts ReadHttpTimeouts() {
     timeouts.connect = Seconds(settings, QStringLiteral("ConnectTimeout"), defaults.connect);
     timeouts.stall = Seconds(settings, QStringLiteral("StallTimeout"), defaults.stall);
     return timeouts;
+}
+
+int ReadSitePort() {
+    const QSettings settings(SettingsFile(), QSettings::IniFormat);
+    bool ok = false;
+    const int port = settings.value(QStringLiteral("SitePort")).toString().trimmed().toInt(&ok);
+    return ok && port > 0 && port <= 65535 ? port : kHttpPort;
 }
 
 SeedingClientSetting ReadSeedingClient() {

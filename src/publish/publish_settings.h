@@ -11,6 +11,10 @@
 // default 60).
 HttpTimeouts ReadHttpTimeouts();
 
+// SitePort (default 80): the port every site is reached on. The site record has no place for a
+// port, so sites behind another port (a proxy in front of them, a test server) are named here.
+int ReadSitePort();
+
 // [SeedingClient] Program and Arguments: the client started on each published release.
 // Arguments is split like a command line; %1 is then the content path, %2 the torrent and %3
 // the folder holding the content.

@@ -2,9 +2,10 @@
 
 #include <limits>
 
-int LeadingInt(const QString& text) {
+int LeadingInt(QStringView text, QChar skipped) {
+    const bool skipping = !skipped.isNull();
     qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace()) ++i;
+    while (i < text.size() && (text.at(i).isSpace() || (skipping && text.at(i) == skipped))) ++i;
     bool negative = false;
     if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
         negative = text.at(i) == QLatin1Char('-');
@@ -12,6 +13,7 @@ int LeadingInt(const QString& text) {
     }
     long long value = 0;
     for (; i < text.size(); ++i) {
+        if (skipping && text.at(i) == skipped) continue;
         const char16_t c = text.at(i).unicode();
         if (c < u'0' || c > u'9') break;
         value = value * 10 + (c - u'0');

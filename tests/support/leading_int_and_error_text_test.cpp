@@ -28,6 +28,21 @@ TEST(LeadingIntTest, ReadsTheLeadingSignedNumberOrZero) {
     for (const Case& c : cases) EXPECT_EQ(LeadingInt(c.text), c.value) << c.text.toStdString();
 }
 
+TEST(LeadingIntTest, PassesOverTheSkippedCharacter) {
+    struct Case {
+        QString text;
+        int value;
+    };
+    const Case cases[] = {
+        {"2026.12.15.01", 2026121501},
+        {" .1.2x3", 12},
+        {"v1.2", 0},
+        {"-1.5", -15},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LeadingInt(c.text, QLatin1Char('.')), c.value) << c.text.toStdString();
+}
+
 TEST(SetSystemErrorTextTest, FillsTheTextOnlyWhenThereIsAnError) {
     QString text = QStringLiteral("unchanged");
     errno = 0;
