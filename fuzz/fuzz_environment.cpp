@@ -28,7 +28,6 @@ void PrepareFuzzEnvironment() {
         // Nothing a harness does may reach the operator's own program folder or password key.
         SetProgramFolder(scratch->path());
         SetPasswordKeyFile(scratch->filePath(QStringLiteral("key")));
-        QDir::setCurrent(scratch->path());
         SetCodePage(QStringLiteral("GBK"));
         ResetRunSettings();
     });

@@ -21,9 +21,9 @@ int FuzzCommandLine(const uint8_t* data, size_t size);
 int FuzzGlobalSettings(const uint8_t* data, size_t size);
 int FuzzWatcherNames(const uint8_t* data, size_t size);
 
-// Makes the scratch folder (also the program folder, the password key's folder and the current
-// folder) and the settings every harness starts from. Runs once; needs the Qt application object
-// to exist (a QApplication: the language-file harness builds a dialog).
+// Makes the scratch folder (also the program folder and the password key's folder) and the
+// settings every harness starts from. Runs once; needs the Qt application object to exist (a
+// QApplication: the language-file harness builds a dialog).
 void PrepareFuzzEnvironment();
 QString FuzzScratchFolder();
 // Writes `size` bytes to `relativePath` below the scratch folder (folders made); the full path.

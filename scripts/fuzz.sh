@@ -16,7 +16,7 @@ esac
 
 bash scripts/install-deps.sh --fuzz
 
-build=build/fuzz
+build="$PWD/build/fuzz"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DTESSPAR_SANITIZE=ON -DTESSPAR_FUZZ=ON -DTESSPAR_TESTS=OFF >/dev/null
@@ -37,7 +37,7 @@ for target in $targets; do
   status=0
   "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
-    "$work" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+    "$work" "$PWD/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
   elapsed=$(( $(date +%s) - start ))
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   # A crash ends the run before the final statistics; the last progress line still counts.

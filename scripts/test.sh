@@ -25,6 +25,6 @@ else
   export QT_QPA_PLATFORM=offscreen
   # A report fails its test (exit code 66); the suppressions cover only races that ThreadSanitizer
   # cannot see through in uninstrumented libraries (see the file).
-  export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp second_deadlock_stack=1 history_size=4"
+  export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp second_deadlock_stack=1 history_size=7"
   ctest --test-dir "$build" --output-on-failure -j 2 --timeout 300 -L concurrency --no-tests=error
 fi

@@ -1,6 +1,7 @@
 #include "pipeline/archive_extraction.h"
 
 #include "pipeline/folder_copy.h"
+#include "pipeline/out_of_space.h"
 #include "pipeline/path_text.h"
 #include "support/code_page.h"
 #include "support/log_writer.h"
@@ -13,7 +14,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <locale.h>
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <vector>
@@ -134,13 +134,6 @@ struct Archives {
 
 enum class EntryOutcome { Written, Refused, Failed };
 
-// Bytes the file system holding `folder` still gives to this user; -1 when it cannot be asked.
-la_int64_t FreeBytes(const QString& folder) {
-    struct statvfs info;
-    if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0) return -1;
-    return static_cast<la_int64_t>(info.f_bavail) * static_cast<la_int64_t>(info.f_frsize);
-}
-
 // An archive can declare far more than the disk holds (a bomb, or simply the wrong disk): such an
 // entry ends the extraction before a byte of it is written, so the disk is never filled and the
 // other programs on it keep working.
@@ -148,6 +141,7 @@ bool RoomFor(const QString& root, la_int64_t bytes, const QString& entryName,
              const QString& archivePath) {
     const la_int64_t free = FreeBytes(root);
     if (free < 0 || bytes <= free) return true;
+    NoteOutOfSpace();
     LogFailed(archivePath, QStringLiteral("no space for %1: %2 bytes, %3 free")
                                .arg(entryName)
                                .arg(bytes)
@@ -182,6 +176,7 @@ EntryOutcome CopyData(archive* reader, archive* writer, archive_entry* entry,
         if (checkBlocks && !RoomFor(root, static_cast<la_int64_t>(size), name, archivePath))
             return EntryOutcome::Failed;
         if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN) {
+            NoteIfOutOfSpace(std::error_code(archive_errno(writer), std::generic_category()), root);
             LogFailed(archivePath, QString::fromUtf8(archive_error_string(writer)));
             return EntryOutcome::Failed;
         }

@@ -12,8 +12,9 @@ QStringList FindVolumeSet(const QString& archive);
 // Extracts the whole set that `archive` belongs to into `destination` (created when missing),
 // overwriting files there. Entries that would land outside it (an absolute path, a ".." part, a
 // link leading out) and special files are refused, each with a log line; the rest is extracted.
-// A missing first volume or a damaged or missing later volume ends the extraction with a log
-// line. Returns 1 when every entry was extracted, 0 when the extraction ended early, -1 when it
+// A missing first volume, a damaged or missing later volume, or an entry larger than the free
+// space of the destination's disk (which is then not written at all) ends the extraction with a
+// log line. Returns 1 when every entry was extracted, 0 when the extraction ended early, -1 when it
 // ran to the end but refused entries.
 int ExtractArchiveSet(const QString& archive, const QString& destination);
 

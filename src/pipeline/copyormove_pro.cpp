@@ -4,6 +4,7 @@
 #include "pipeline/archive_extraction.h"
 #include "pipeline/create_seed_and_magnet_uri.h"
 #include "pipeline/folder_copy.h"
+#include "pipeline/out_of_space.h"
 #include "pipeline/path_text.h"
 #include "pipeline/promo_files.h"
 #include "pipeline/sfv_check.h"
@@ -122,6 +123,7 @@ int PlaceRelease(_SeedDirInf& record, ReleasePlan& plan) {
     // In FTP-assisted mode the watcher has already seen the upload finish.
     if (!item.folderItem && g_ftpCheck == 0 && !WaitUntilReady(item.C)) return 0;
 
+    TakeOutOfSpace();  // a note left from before this item is not this item's
     QString nameBase;
     if (!item.folderItem && !item.SUB.isEmpty() && record.copyMode == 0) {
         // The sub-folder holding the item becomes the release.
@@ -130,6 +132,12 @@ int PlaceRelease(_SeedDirInf& record, ReleasePlan& plan) {
         item.folderItem = true;
     }
     plan.D = item.folderItem ? PlaceFolder(record, item, nameBase) : PlaceFile(record, item, nameBase);
+    // Whatever failed for another reason is left to torrent building, which works on what the
+    // release folder holds; a release cut short by a full disk is not one to publish.
+    if (TakeOutOfSpace()) {
+        LogLine(QStringLiteral("copyormove_pro:no space:") + plan.D);
+        return 0;
+    }
 
     const QString torrentName =
         RemoveFromLastPart(nameBase, {".part001", ".part01", ".part1", ".001", ".r00", ".rar", ".zip"});

@@ -14,7 +14,8 @@ struct ReleasePlan {
 
 // Waits until the item is ready, then places it (extract, copy or move by the copy mode, the
 // promotion tag and the type), adds the promotional files and works out the names. Returns 1 when
-// placed, 0 when the workers were stopped while the item was still waiting.
+// placed, 0 when the workers were stopped while the item was still waiting or the disk filled
+// while the item was placed.
 int PlaceRelease(_SeedDirInf& record, ReleasePlan& plan);
 
 // The processing worker: PlaceRelease, then CreateSeedAndMagnetUri, then one more torrent for

@@ -1,5 +1,7 @@
 #include "pipeline/folder_copy.h"
 
+#include "pipeline/out_of_space.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -14,6 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 fs::path ToPath(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
+
+QString ParentFolder(const fs::path& path) { return QFile::decodeName(path.parent_path().c_str()); }
 
 bool IsInside(const fs::path& inner, const fs::path& outer) {
     std::error_code ec;
@@ -35,6 +39,7 @@ bool CopyEntry(const fs::path& from, const fs::path& to) {
              fs::copy_options::recursive | fs::copy_options::overwrite_existing |
                  fs::copy_options::copy_symlinks,
              ec);
+    NoteIfOutOfSpace(ec, ParentFolder(to));
     return !ec;
 }
 
@@ -112,6 +117,12 @@ bool CopyFileOverwrite(const QString& from, const QString& to) {
     try {
         std::error_code ec;
         fs::copy_file(ToPath(from), ToPath(to), fs::copy_options::overwrite_existing, ec);
+        // A copy cut short by a full disk has already replaced the old file; what is left of it
+        // only keeps the disk full.
+        if (NoteIfOutOfSpace(ec, ParentFolder(ToPath(to)))) {
+            std::error_code ignored;
+            fs::remove(ToPath(to), ignored);
+        }
         return !ec;
     } catch (const std::exception&) {
         return false;
@@ -135,6 +146,7 @@ bool MoveFileNoReplace(const QString& from, const QString& to) {
         if (error != EXDEV) return false;
         if (fs::exists(fs::symlink_status(ToPath(to), ec))) return false;
         if (!fs::copy_file(ToPath(from), ToPath(to), fs::copy_options::none, ec) || ec) {
+            NoteIfOutOfSpace(ec, ParentFolder(ToPath(to)));
             if (ec != std::errc::file_exists) fs::remove(ToPath(to), ec);  // a partial copy is no copy
             return false;
         }
