@@ -33,7 +33,8 @@ Markers MarkersOfFirstLine(QByteArrayView bytes) {
 int FuzzAnswerParsers(const uint8_t* data, size_t size) {
     // The answer buffer of an attempt: the parsers see what the exchange would have left there.
     static AnswerBuffer* answer = new AnswerBuffer;
-    answer->Assign(QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    answer->Assign(
+        QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     const QByteArrayView text = answer->Text();
 
     QList<Markers> pairs = {

@@ -21,7 +21,8 @@ int ItemCount(const QString& column) {
 }  // namespace
 
 int FuzzGlobalSettings(const uint8_t* data, size_t size) {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     TextRow row = text.split(QLatin1Char('\n'));
     while (row.size() < kColumns) row.append(QString());
     ResetRunSettings();

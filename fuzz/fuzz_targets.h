@@ -2,8 +2,8 @@
 
 // The fuzzing harnesses: one per parser of outside input. Each takes one input, drives the real
 // parser with it and checks the rules the parser's callers rely on; a broken rule aborts, so the
-// fuzzer keeps the input as a crash. The same functions run under libFuzzer (fuzz/libfuzzer_entry.cpp)
-// and in the corpus replay test of the normal build.
+// fuzzer keeps the input as a crash. The same functions run under libFuzzer
+// (fuzz/libfuzzer_entry.cpp) and in the corpus replay test of the normal build.
 
 #include <QString>
 
@@ -33,7 +33,7 @@ QString WriteFuzzFile(const QString& relativePath, const uint8_t* data, size_t s
 void SetFuzzInputName(const QString& name);
 [[noreturn]] void FuzzRuleBroken(const char* rule, const char* file, int line);
 
-#define FUZZ_CHECK(rule) \
-    do { \
+#define FUZZ_CHECK(rule)                                        \
+    do {                                                        \
         if (!(rule)) FuzzRuleBroken(#rule, __FILE__, __LINE__); \
     } while (false)

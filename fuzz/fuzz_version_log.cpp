@@ -10,7 +10,8 @@ namespace {
 QString FromUtf16Le(const uint8_t* data, size_t size) {
     QString text;
     text.reserve(static_cast<qsizetype>(size / 2));
-    for (size_t i = 0; i + 1 < size; i += 2) text.append(QChar(static_cast<char16_t>(data[i] | (data[i + 1] << 8))));
+    for (size_t i = 0; i + 1 < size; i += 2)
+        text.append(QChar(static_cast<char16_t>(data[i] | (data[i + 1] << 8))));
     return text;
 }
 }  // namespace

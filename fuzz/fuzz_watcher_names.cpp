@@ -18,8 +18,8 @@ const QString kUploading = QStringLiteral(".uploading");
 // A monitored folder with the archives and .sfv files the FTP rules look for beside a name.
 QString WatchedFolder() {
     static const QString folder = [] {
-        for (const char* name : {"Film.rar", "Film.sfv", "Set.part01.rar", "Split.001", "sub/Old.r00",
-                                 "sub/Old.sfv", "Vol.part001.rar"})
+        for (const char* name : {"Film.rar", "Film.sfv", "Set.part01.rar", "Split.001",
+                                 "sub/Old.r00", "sub/Old.sfv", "Vol.part001.rar"})
             WriteFuzzFile(QStringLiteral("watched/") + QString::fromLatin1(name),
                           reinterpret_cast<const uint8_t*>("x"), 1);
         return FuzzScratchFolder() + QStringLiteral("/watched");
@@ -34,9 +34,9 @@ int FuzzWatcherNames(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const int action = data[0] % 6;
     const bool ftp = (data[1] & 1) != 0;
-    QStringList lines = QString::fromUtf8(reinterpret_cast<const char*>(data + 2),
-                                          static_cast<qsizetype>(size - 2))
-                            .split(QLatin1Char('\n'));
+    QStringList lines =
+        QString::fromUtf8(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2))
+            .split(QLatin1Char('\n'));
     while (lines.size() < 4) lines.append(QString());
 
     ResetRunSettings();

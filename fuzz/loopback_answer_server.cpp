@@ -30,7 +30,8 @@ void ReadRequest(int connection) {
             if (at >= 0) {
                 const qsizetype valueAt = at + 17;
                 const qsizetype lineEnd = head.indexOf("\r\n", valueAt);
-                bodyNeeded = head.mid(valueAt, lineEnd < 0 ? -1 : lineEnd - valueAt).trimmed().toLongLong();
+                bodyNeeded =
+                    head.mid(valueAt, lineEnd < 0 ? -1 : lineEnd - valueAt).trimmed().toLongLong();
             }
         }
         if (request.size() - (headEnd + 4) >= bodyNeeded) return;

@@ -18,7 +18,8 @@ TEST(AppConcurrency, WorkersCallTheUiThreadThroughTheBridgeAtOnce) {
     ASSERT_TRUE(box.Opened());
     CommandLine line;
     line.headless = true;
-    HeadlessRunner runner(line, {box.File(QStringLiteral("socket")), box.File(QStringLiteral("autostart"))});
+    HeadlessRunner runner(
+        line, {box.File(QStringLiteral("socket")), box.File(QStringLiteral("autostart"))});
 
     // A call that records the thread it ran on, through the same caller kind the bridge uses.
     UiThreadCaller caller(&runner);
@@ -35,24 +36,31 @@ TEST(AppConcurrency, WorkersCallTheUiThreadThroughTheBridgeAtOnce) {
                 runner.TorrentMade();
                 const FieldPairList keys = {{"文件路径", QStringLiteral("/w%1/%2").arg(w).arg(i)},
                                             {"网站", "x.org"}};
-                if (runner.UpdatePostLog(keys + FieldPairList{{"已发布", "1"}}, keys) != 1) ++failedWrites;
+                if (runner.UpdatePostLog(keys + FieldPairList{{"已发布", "1"}}, keys) != 1)
+                    ++failedWrites;
                 caller.Call([&] { callThreads.append(QThread::currentThread()); });
             }
             ++finished;
         });
     // Meanwhile the UI thread writes rows of its own, as a dialog would.
     int ownRows = 0;
-    ASSERT_TRUE(WaitUntil([&] {
-        const FieldPairList keys = {{"文件路径", QStringLiteral("/ui/%1").arg(ownRows)}, {"网站", "x.org"}};
-        if (SaveRecord(keys + FieldPairList{{"已发布", "0"}}, kPostLogTable, &keys, 0) == 1) ++ownRows;
-        return finished == kWorkers;
-    }, 60000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const FieldPairList keys = {{"文件路径", QStringLiteral("/ui/%1").arg(ownRows)},
+                                        {"网站", "x.org"}};
+            if (SaveRecord(keys + FieldPairList{{"已发布", "0"}}, kPostLogTable, &keys, 0) == 1)
+                ++ownRows;
+            return finished == kWorkers;
+        },
+        60000));
     for (std::thread& worker : workers) worker.join();
 
     EXPECT_EQ(g_madeTorrentCount, kWorkers * kCalls);
     EXPECT_EQ(failedWrites, 0);
-    EXPECT_EQ(box.Rows(QStringLiteral("select * from [PostLog] where [已发布]='1'")).size(), kWorkers * kCalls);
-    EXPECT_EQ(box.Rows(QStringLiteral("select * from [PostLog] where [已发布]='0'")).size(), ownRows);
+    EXPECT_EQ(box.Rows(QStringLiteral("select * from [PostLog] where [已发布]='1'")).size(),
+              kWorkers * kCalls);
+    EXPECT_EQ(box.Rows(QStringLiteral("select * from [PostLog] where [已发布]='0'")).size(),
+              ownRows);
     ASSERT_EQ(callThreads.size(), kWorkers * kCalls);
     for (QThread* thread : callThreads) EXPECT_EQ(thread, QCoreApplication::instance()->thread());
 }

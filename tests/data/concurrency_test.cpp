@@ -19,8 +19,8 @@ TEST_F(DataConcurrency, WritersAndReadersOnManyThreadsLoseNothing) {
     std::thread reader([&] {
         while (writing) {
             TextRowList rows;
-            LoadQuery(QStringLiteral("select * from [PostLog] where [已发布]='0'"), nullptr, 0, &rows,
-                      QString(), 0);
+            LoadQuery(QStringLiteral("select * from [PostLog] where [已发布]='0'"), nullptr, 0,
+                      &rows, QString(), 0);
             for (const TextRow& row : rows)
                 if (row.size() != 6) ++tornRows;
         }
@@ -33,7 +33,8 @@ TEST_F(DataConcurrency, WritersAndReadersOnManyThreadsLoseNothing) {
                                             {"网站", "x.org"}};
                 // Insert at 0, then the retry's update to 1, as a release's life goes.
                 for (const char* published : {"0", "1"})
-                    if (SaveRecord(keys + FieldPairList{{"已发布", published}}, kPostLogTable, &keys, 0) != 1)
+                    if (SaveRecord(keys + FieldPairList{{"已发布", published}}, kPostLogTable,
+                                   &keys, 0) != 1)
                         ++failedWrites;
             }
         });
@@ -45,7 +46,8 @@ TEST_F(DataConcurrency, WritersAndReadersOnManyThreadsLoseNothing) {
     EXPECT_EQ(tornRows, 0);
     EXPECT_EQ(messages_.Count(), 0);
     EXPECT_EQ(Rows(QStringLiteral("select * from [PostLog]")).size(), kWriters * kRows);
-    EXPECT_EQ(Rows(QStringLiteral("select * from [PostLog] where [已发布]='1'")).size(), kWriters * kRows);
+    EXPECT_EQ(Rows(QStringLiteral("select * from [PostLog] where [已发布]='1'")).size(),
+              kWriters * kRows);
 }
 
 }  // namespace

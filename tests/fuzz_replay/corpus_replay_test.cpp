@@ -17,10 +17,10 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {"sfv_reader", FuzzSfvReader},         {"post_settings", FuzzPostSettings},
-    {"language_file", FuzzLanguageFile},   {"version_log", FuzzVersionLog},
-    {"answer_parsers", FuzzAnswerParsers}, {"charset_probe", FuzzCharsetProbe},
-    {"torrent_load", FuzzTorrentLoad},     {"command_line", FuzzCommandLine},
+    {"sfv_reader", FuzzSfvReader},           {"post_settings", FuzzPostSettings},
+    {"language_file", FuzzLanguageFile},     {"version_log", FuzzVersionLog},
+    {"answer_parsers", FuzzAnswerParsers},   {"charset_probe", FuzzCharsetProbe},
+    {"torrent_load", FuzzTorrentLoad},       {"command_line", FuzzCommandLine},
     {"global_settings", FuzzGlobalSettings}, {"watcher_names", FuzzWatcherNames},
 };
 
@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay, ::testing::ValuesIn(kTargets),
 TEST(CorpusReplayTable, NamesEveryCorpusFolder) {
     QStringList names;
     for (const Target& target : kTargets) names.append(QLatin1String(target.name));
-    const QStringList folders = QDir(kCorpus).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList folders =
+        QDir(kCorpus).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     names.sort();
     EXPECT_EQ(folders, names);
 }

@@ -47,13 +47,16 @@ TEST_F(PipelineConcurrency, WatchersAndTheirWorkersRunSideBySide) {
     const auto made = [&](const char* pattern) {
         return !QDir(g_torrentDir).entryList({QString::fromLatin1(pattern)}, QDir::Files).isEmpty();
     };
-    ASSERT_TRUE(WaitFor([&] {
-        ++probe;
-        box.Write(QStringLiteral("up1/p1_%1.mkv").arg(probe), "p");
-        box.Write(QStringLiteral("up2/p2_%1.mkv").arg(probe), "p");
-        return made("p1_*.torrent") && made("p2_*.torrent");
-    }, std::chrono::milliseconds(60000)));
-    ASSERT_TRUE(WaitFor([] { return RunningWorkerCount() == 0; }, std::chrono::milliseconds(60000)));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            ++probe;
+            box.Write(QStringLiteral("up1/p1_%1.mkv").arg(probe), "p");
+            box.Write(QStringLiteral("up2/p2_%1.mkv").arg(probe), "p");
+            return made("p1_*.torrent") && made("p2_*.torrent");
+        },
+        std::chrono::milliseconds(60000)));
+    ASSERT_TRUE(
+        WaitFor([] { return RunningWorkerCount() == 0; }, std::chrono::milliseconds(60000)));
     const int before = window.torrentsMade;
 
     constexpr int kPerFolder = 3;

@@ -1,6 +1,7 @@
 #include "pipeline/piece_hasher.h"
 
 #include "common/sandbox.h"
+#include "torrent_test_data.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -13,19 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray Pattern(int size, int seed) {
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 13 + seed * 101 + i / 97) & 0xFF);
-    return bytes;
-}
-
-QByteArray PiecesOf(const QByteArray& content, int pieceSize) {
-    QByteArray pieces;
-    for (qsizetype at = 0; at < content.size(); at += pieceSize)
-        pieces += QCryptographicHash::hash(content.mid(at, pieceSize), QCryptographicHash::Sha1);
-    return pieces;
-}
 
 // Files of awkward sizes, empty ones between them, so that pieces start and end inside files,
 // span several of them and end on their borders.

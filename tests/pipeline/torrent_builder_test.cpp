@@ -2,6 +2,7 @@
 
 #include "bencode_reader.h"
 #include "common/sandbox.h"
+#include "torrent_test_data.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -18,19 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray Pattern(int size, int seed) {
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31 + seed * 7 + i / 251) & 0xFF);
-    return bytes;
-}
-
-QByteArray PiecesOf(const QByteArray& content, int pieceSize) {
-    QByteArray pieces;
-    for (qsizetype at = 0; at < content.size(); at += pieceSize)
-        pieces += QCryptographicHash::hash(content.mid(at, pieceSize), QCryptographicHash::Sha1);
-    return pieces;
-}
 
 QList<QByteArray> KeysOf(const BValue& dict) { return dict.dict.keys(); }
 

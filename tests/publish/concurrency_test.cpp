@@ -94,7 +94,8 @@ TEST_F(PublishConcurrency, SiteLocksAreMadeOncePerDomainAndKeepAttemptsApart) {
     QFile file(sandbox_.File(QStringLiteral("magnet.log")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll().mid(2);
-    const QString log = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    const QString log =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
     for (const QString& domain : domains)
         EXPECT_EQ(log.count(domain + QStringLiteral(" 创建event")), 1) << domain.toStdString();
 }
@@ -110,7 +111,8 @@ TEST_F(PublishConcurrency, CharsetMapTakesStoresAndLookupsAtOnce) {
         for (int round = 0; round < 200; ++round) {
             StoreSiteCharsetMode(own, mode);
             if (SiteCharsetMode(own) != mode) ++badReads;
-            const int other = SiteCharsetMode(QStringLiteral("site%1.example").arg((t + 1) % kThreads));
+            const int other =
+                SiteCharsetMode(QStringLiteral("site%1.example").arg((t + 1) % kThreads));
             if (other < 0 || other > 2) ++badReads;
             if (SiteCharsetMode(QStringLiteral("unprobed%1.example").arg(round)) != 0) ++badReads;
         }
@@ -137,7 +139,8 @@ TEST_F(PublishConcurrency, EachReleaseIsSeededByExactlyOneThread) {
 TEST_F(PublishConcurrency, OverlappingPassesCountEveryAttemptOnce) {
     constexpr int kThreads = 8;
     constexpr int kRaises = 100;
-    const QStringList keys = {QStringLiteral("/c/a") + kDomains.at(0), QStringLiteral("/c/b") + kDomains.at(1)};
+    const QStringList keys = {QStringLiteral("/c/a") + kDomains.at(0),
+                              QStringLiteral("/c/b") + kDomains.at(1)};
     std::mutex resultsLock;
     QHash<QString, QList<unsigned>> results;
     RunTogether(kThreads, [&](int t) {
@@ -153,7 +156,8 @@ TEST_F(PublishConcurrency, OverlappingPassesCountEveryAttemptOnce) {
         QList<unsigned> counts = results.value(key);
         std::sort(counts.begin(), counts.end());
         ASSERT_EQ(counts.size(), kThreads * kRaises / keys.size()) << key.toStdString();
-        for (qsizetype i = 0; i < counts.size(); ++i) EXPECT_EQ(counts.at(i), static_cast<unsigned>(i + 1));
+        for (qsizetype i = 0; i < counts.size(); ++i)
+            EXPECT_EQ(counts.at(i), static_cast<unsigned>(i + 1));
     }
 }
 

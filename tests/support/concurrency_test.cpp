@@ -30,10 +30,14 @@ TEST(LogConcurrency, LinesRaceTheExitThatClosesTheLogs) {
             ++ready;
             for (int i = 0; i < kLines; ++i) {
                 CReadAUStdioFile& log = (i % 2 == 0) ? g_magnetLog : g_postErrorLog;
-                const int result = WriteLogLine(QStringLiteral("t%1 line %2 种子").arg(t).arg(i), log);
-                if (result == 1) ++written;
-                else if (result == -1) ++refused;
-                else ++other;
+                const int result =
+                    WriteLogLine(QStringLiteral("t%1 line %2 种子").arg(t).arg(i), log);
+                if (result == 1)
+                    ++written;
+                else if (result == -1)
+                    ++refused;
+                else
+                    ++other;
             }
         });
     while (ready < kThreads) std::this_thread::yield();
@@ -47,8 +51,9 @@ TEST(LogConcurrency, LinesRaceTheExitThatClosesTheLogs) {
     for (const char* name : {"magnet.log", "Post_error.log"}) {
         const QByteArray bytes = sandbox.Read(QString::fromLatin1(name));
         ASSERT_TRUE(bytes.isEmpty() || bytes.startsWith("\xFF\xFE")) << name;
-        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                                                std::max<qsizetype>(0, (bytes.size() - 2) / 2));
+        const QString text =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                               std::max<qsizetype>(0, (bytes.size() - 2) / 2));
         ASSERT_TRUE(text.isEmpty() || text.endsWith(QStringLiteral("\r\n"))) << name;
         for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
             EXPECT_TRUE(line.startsWith(QLatin1Char('t')) && line.endsWith(QStringLiteral(" 种子")))
