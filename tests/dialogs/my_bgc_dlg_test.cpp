@@ -1,6 +1,7 @@
 #include "dialogs/my_bgc_dlg.h"
 
 #include "common/sandbox.h"
+#include "common/text_bytes.h"
 #include "support/code_page.h"
 
 #include <QComboBox>
@@ -71,15 +72,6 @@ private:
     bool endAtStart_;
 };
 
-QByteArray Utf16File(const QString& text) {
-    QByteArray bytes("\xFF\xFE", 2);
-    for (QChar c : text) {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
 const QString kSection = QStringLiteral(
     "other==beginning\r\nWrong\r\nwrong\r\nother==ending\r\n"
     "testdlg==beginning\r\n标题\r\n标签\r\n编辑\r\n组合\r\n按钮\r\n文件\r\n打开\r\n-\r\n退出\r\n帮助\r\n"
@@ -89,7 +81,7 @@ const QString kSection = QStringLiteral(
 
 TEST(CMyBGCDlgTest, SectionSetsCaptionChildrenInTemplateOrderAndMenuDepthFirst) {
     Sandbox sandbox;
-    sandbox.Write(QStringLiteral("Language00.ini"), Utf16File(kSection));
+    sandbox.Write(QStringLiteral("Language00.ini"), Utf16LeWithMark(kSection));
     LanguageDlg dlg(QStringLiteral("testdlg"));
     dlg.EnsureInitialized();
 
@@ -126,9 +118,9 @@ TEST(CMyBGCDlgTest, NoMatchingSectionLeavesEveryTextUnchanged) {
     };
     const Case cases[] = {
         {"no file", "testdlg", {}},
-        {"no such section", "absent", Utf16File(kSection)},
+        {"no such section", "absent", Utf16LeWithMark(kSection)},
         {"bare LF line ends", "testdlg",
-         Utf16File(QStringLiteral("testdlg==beginning\n标题\n标签\n"))},
+         Utf16LeWithMark(QStringLiteral("testdlg==beginning\n标题\n标签\n"))},
     };
     for (const Case& c : cases) {
         Sandbox sandbox;
@@ -148,7 +140,7 @@ TEST(CMyBGCDlgTest, NoMatchingSectionLeavesEveryTextUnchanged) {
 TEST(CMyBGCDlgTest, ShortSectionStopsAtItsEndingLine) {
     Sandbox sandbox;
     sandbox.Write(QStringLiteral("Language00.ini"),
-                  Utf16File(QStringLiteral("a==beginning\r\nA\r\nx\r\na==ending\r\n"
+                  Utf16LeWithMark(QStringLiteral("a==beginning\r\nA\r\nx\r\na==ending\r\n"
                                            "b==beginning\r\nB\r\n")));
     LanguageDlg dlg(QStringLiteral("a"));
     dlg.EnsureInitialized();

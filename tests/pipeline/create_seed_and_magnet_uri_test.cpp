@@ -2,6 +2,7 @@
 
 #include "bencode_reader.h"
 #include "common/sandbox.h"
+#include "common/text_bytes.h"
 #include "pipeline/post_settings.h"
 #include "support/log_writer.h"
 #include "support/read_au_stdio_file.h"
@@ -16,15 +17,6 @@
 #include <thread>
 
 namespace {
-
-QByteArray Utf16(const QString& text) {
-    QByteArray bytes("\xff\xfe", 2);
-    for (QChar c : text) {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
-    return bytes;
-}
 
 struct Call {
     bool published;  // Publish, else SaveUnpublished
@@ -103,7 +95,7 @@ TEST_F(CreateSeedTest, WritesTheTorrentAndItsDownBackCopyThenGoesToEverySite) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.autoPublish);
         g_autoPublish = row.autoPublish;
-        box.Write(QStringLiteral("rel/Film/postsetting.ini"), Utf16(QStringLiteral("片名\r\n")));
+        box.Write(QStringLiteral("rel/Film/postsetting.ini"), Utf16LeWithMark(QStringLiteral("片名\r\n")));
         const qsizetype before = publisher.Calls().size();
         Create(D, T);
 
@@ -127,8 +119,8 @@ TEST_F(CreateSeedTest, WritesTheTorrentAndItsDownBackCopyThenGoesToEverySite) {
 }
 
 TEST_F(CreateSeedTest, TheIntroductionFileBecomesTheTorrentComment) {
-    const QString intro = box.Write(QStringLiteral("intro.txt"), Utf16(QStringLiteral("第一行\r\n第二行\r\n")));
-    box.Write(QStringLiteral("rel/Film/postsetting.ini"), Utf16(QStringLiteral("n\r\ne\r\n") + intro));
+    const QString intro = box.Write(QStringLiteral("intro.txt"), Utf16LeWithMark(QStringLiteral("第一行\r\n第二行\r\n")));
+    box.Write(QStringLiteral("rel/Film/postsetting.ini"), Utf16LeWithMark(QStringLiteral("n\r\ne\r\n") + intro));
     box.Write(QStringLiteral("rel/Film/a.mkv"), QByteArray(1000, 'x'));
     const QString T = box.File(QStringLiteral("torrents/Film.torrent"));
     QString INTRO = QStringLiteral("简介：Film");
@@ -179,7 +171,7 @@ TEST_F(CreateSeedTest, TwoReleasesAtOnceEachPostTheirOwnFields) {
     publisher.waitFor = 2;  // neither release posts before both have been prepared
     for (const char* name : {"A", "B"}) {
         const QString folder = QStringLiteral("rel/%1/").arg(QLatin1String(name));
-        box.Write(folder + QStringLiteral("postsetting.ini"), Utf16(QStringLiteral("名%1\r\n").arg(QLatin1String(name))));
+        box.Write(folder + QStringLiteral("postsetting.ini"), Utf16LeWithMark(QStringLiteral("名%1\r\n").arg(QLatin1String(name))));
         box.Write(folder + QStringLiteral("a.bin"), QByteArray(300000, name[0]));
     }
     std::thread first([&] { Create(box.File(QStringLiteral("rel/A")), box.File(QStringLiteral("torrents/A.torrent"))); });

@@ -2,6 +2,7 @@
 
 #include "app/run_settings.h"
 #include "common/sandbox.h"
+#include "common/text_bytes.h"
 
 #include <QFileInfo>
 #include <QStringEncoder>
@@ -9,20 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Utf16(const QString& text) {
-    QByteArray bytes("\xff\xfe", 2);
-    for (QChar c : text) {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
-QByteArray Gbk(const QString& text) {
-    QStringEncoder encoder("GBK");
-    return encoder.encode(text);
-}
 
 QString Lines(const QStringList& lines) { return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"); }
 
@@ -51,7 +38,7 @@ TEST_F(PostSettingsTest, ReadsTheReleaseCopyInEitherEncodingAndDeletesIt) {
     const QString text = Lines({QStringLiteral("中文名(注释)"), QStringLiteral("englishname"), QString(),
                                 QStringLiteral("http://poster"), QString(), QString(), QString(),
                                 QStringLiteral("strip8(x)"), QStringLiteral("401")});
-    for (const QByteArray& bytes : {Utf16(text), Gbk(text)}) {
+    for (const QByteArray& bytes : {Utf16LeWithMark(text), Gbk(text)}) {
         ResetPostSettings();
         const QString ini = box.Write(QStringLiteral("rel/Film/postsetting.ini"), bytes);
         QString intro = QStringLiteral("简介：Film");
@@ -75,11 +62,11 @@ TEST_F(PostSettingsTest, ReadsTheReleaseCopyInEitherEncodingAndDeletesIt) {
 }
 
 TEST_F(PostSettingsTest, FallsBackToTheParentCopyAndTheFeatureTableLeavingThemInPlace) {
-    const QString parentIni = box.Write(QStringLiteral("rel/postsetting.ini"), Utf16(Lines({QStringLiteral("父目录")})));
+    const QString parentIni = box.Write(QStringLiteral("rel/postsetting.ini"), Utf16LeWithMark(Lines({QStringLiteral("父目录")})));
     EXPECT_EQ(Load(QStringLiteral("rel/Film")).name, QStringLiteral("父目录"));
     EXPECT_TRUE(QFileInfo::exists(parentIni));
 
-    const QString prepared = box.Write(QStringLiteral("prepared/p.ini"), Utf16(Lines({QStringLiteral("预设")})));
+    const QString prepared = box.Write(QStringLiteral("prepared/p.ini"), Utf16LeWithMark(Lines({QStringLiteral("预设")})));
     g_introFiles[QStringLiteral("720p|x264")] = prepared;
     QString intro;
     EXPECT_EQ(Load(QStringLiteral("other/Film.720p.X264"), intro, QStringLiteral("Film.720p.X264")).name,
@@ -113,7 +100,7 @@ TEST_F(PostSettingsTest, MatchFeatureIniLowersOnlyTheNameAndTakesTheFirstMatch) 
 TEST_F(PostSettingsTest, ReadsTwentyThreeLinesAndNoMore) {
     QStringList lines;
     for (int i = 1; i <= 30; ++i) lines.append(i <= 23 ? QStringLiteral("v%1").arg(i) : QStringLiteral("late"));
-    box.Write(QStringLiteral("rel/Film/postsetting.ini"), Utf16(Lines(lines)));
+    box.Write(QStringLiteral("rel/Film/postsetting.ini"), Utf16LeWithMark(Lines(lines)));
     PostSettings fields = Load(QStringLiteral("rel/Film"));
     for (int line = 1; line <= 23; ++line)
         EXPECT_EQ(*fields.FieldOfLine(line), QStringLiteral("v%1").arg(line)) << "line " << line;
@@ -123,12 +110,12 @@ TEST_F(PostSettingsTest, ReadsTwentyThreeLinesAndNoMore) {
 
 TEST_F(PostSettingsTest, KeptFieldsCarryOverAndResetFieldsStartAgain) {
     box.Write(QStringLiteral("rel/A/postsetting.ini"),
-              Utf16(Lines({QStringLiteral("甲"), QStringLiteral("A"), QString(), QStringLiteral("poster"),
+              Utf16LeWithMark(Lines({QStringLiteral("甲"), QStringLiteral("A"), QString(), QStringLiteral("poster"),
                            QString(), QString(), QString(), QStringLiteral("strip"), QStringLiteral("9"),
                            QStringLiteral("medium"), QString(), QString(), QString(), QString(), QString(),
                            QString(), QString(), QString(), QStringLiteral("yes")})));
     Load(QStringLiteral("rel/A"));
-    box.Write(QStringLiteral("rel/B/postsetting.ini"), Utf16(Lines({QString(), QStringLiteral("B")})));
+    box.Write(QStringLiteral("rel/B/postsetting.ini"), Utf16LeWithMark(Lines({QString(), QStringLiteral("B")})));
     const PostSettings second = Load(QStringLiteral("rel/B"));
     EXPECT_EQ(second.name, QStringLiteral("甲"));  // empty line 1 keeps the previous name
     EXPECT_EQ(second.enname, QStringLiteral("B"));
@@ -140,7 +127,7 @@ TEST_F(PostSettingsTest, KeptFieldsCarryOverAndResetFieldsStartAgain) {
 }
 
 TEST_F(PostSettingsTest, LineThreeIntroductionFileBecomesDescriptionAndIntro) {
-    const QString twoLines = box.Write(QStringLiteral("intro/two.txt"), Utf16(QStringLiteral("第一行\r\nsecond")));
+    const QString twoLines = box.Write(QStringLiteral("intro/two.txt"), Utf16LeWithMark(QStringLiteral("第一行\r\nsecond")));
     const QString gbkFile = box.Write(QStringLiteral("intro/gbk.txt"), Gbk(QStringLiteral("简介文本\n")));
     const QString emptyFile = box.Write(QStringLiteral("intro/empty.txt"), QByteArray());
     const QString missing = box.File(QStringLiteral("intro/missing.txt"));
@@ -157,7 +144,7 @@ TEST_F(PostSettingsTest, LineThreeIntroductionFileBecomesDescriptionAndIntro) {
     };
     for (const auto& row : rows) {
         box.Write(QStringLiteral("rel/Film/postsetting.ini"),
-                  Utf16(Lines({QStringLiteral("n"), QStringLiteral("e"), row.line})));
+                  Utf16LeWithMark(Lines({QStringLiteral("n"), QStringLiteral("e"), row.line})));
         QString intro = QStringLiteral("简介：Film");
         const PostSettings fields = Load(QStringLiteral("rel/Film"), intro, QStringLiteral("Film"));
         EXPECT_EQ(fields.descr, row.descr) << row.line.toStdString();

@@ -1,5 +1,7 @@
 #include "pipeline/promo_files.h"
 
+#include "common/text_bytes.h"
+
 #include "pipeline_sandbox.h"
 
 #include <QFileInfo>
@@ -7,12 +9,6 @@
 
 namespace {
 class PromoFilesTest : public PipelineSandbox {};
-
-QByteArray Utf16WithMark(const QString& text) {
-    QByteArray bytes("\xFF\xFE");
-    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    return bytes;
-}
 
 TEST_F(PromoFilesTest, AdvertisingFileHasItsExactBytes) {
     {
@@ -38,7 +34,7 @@ TEST_F(PromoFilesTest, AdvertisingFileHasItsExactBytes) {
         "程序开发：Morvane\r\n"
         "功能设计：Morvane");
     EXPECT_EQ(kAdvertFileName, QStringLiteral("本站BT自动发布系统由Morvane提供-欢迎联系合作.log"));
-    EXPECT_EQ(box.Read(release + QLatin1Char('/') + kAdvertFileName), Utf16WithMark(expected));
+    EXPECT_EQ(box.Read(release + QLatin1Char('/') + kAdvertFileName), Utf16LeWithMark(expected));
 }
 
 TEST_F(PromoFilesTest, PostSettingsComeFromTwoLevelsUpAndNeverReplaceACopy) {

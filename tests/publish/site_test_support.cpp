@@ -1,5 +1,7 @@
 #include "site_test_support.h"
 
+#include "common/text_bytes.h"
+
 #include "pipeline/post_settings.h"
 #include "publish/post_to_site.h"
 #include "support/code_page.h"
@@ -38,11 +40,6 @@ HeaderList HeaderBlock(const QByteArray& block) {
         if (colon > 0) headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }
     return headers;
-}
-
-QByteArray Gbk(const QString& text) {
-    QStringEncoder encoder("GBK");
-    return encoder.encode(text);
 }
 
 QByteArray InSiteCharset(const QString& text, int mode) {

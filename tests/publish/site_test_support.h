@@ -3,6 +3,7 @@
 // What the site-type tests share: torrents of any size, the two charsets of the sites, the header
 // block a request was sent with, and a loopback site answering by request target.
 
+#include "common/text_bytes.h"
 #include "pipeline/post_settings.h"
 #include "pipeline/torrent_facts.h"
 #include "publish/site_charset.h"
@@ -21,8 +22,7 @@ HeaderList OwnHeaders(const TestRequest& request);
 // A header block ("Name: value" lines separated by "\r\n") as the server reads one.
 HeaderList HeaderBlock(const QByteArray& block);
 
-// GBK (the default code page) and the site's charset: mode 2 UTF-8, else GBK.
-QByteArray Gbk(const QString& text);
+// The site's charset: mode 2 UTF-8, else GBK (the default code page; Gbk() in text_bytes.h).
 QByteArray InSiteCharset(const QString& text, int mode);
 // A text made in the code page and then, for a UTF-8 site, taken from there to UTF-8.
 QByteArray ViaCodePage(const QString& text, int mode);
