@@ -1,6 +1,8 @@
 #include "pipeline/post_settings.h"
 
 #include "app/run_settings.h"
+#include "pipeline/introduction_file_policy.h"
+#include "support/log_writer.h"
 #include "support/program_path.h"
 #include "support/read_au_stdio_file.h"
 #include "support/split_text.h"
@@ -82,13 +84,31 @@ QString ReadIntroduction(const QString& path) {
     return text;
 }
 
-void ApplyLine(PostSettings& fields, int number, const QString& line, QString& INTRO) {
+// The source a postsetting.ini came from: 1 the release folder's copy, 2 the folder above the
+// release (both may have arrived with an upload), 3 a prepared file of the feature-string table.
+struct Source {
+    int number = 0;
+    QString D;
+};
+
+// A file named by an upload-reachable postsetting.ini is read only from the operator's release
+// folders; otherwise the line stands as text, as for a name that is no file.
+bool MayReadIntroduction(const QString& path, const Source& source) {
+    if (source.number == 3 || !IsRegularFile(path)) return true;
+    if (IntroductionFileAllowed(path, source.D)) return true;
+    LogLine(QStringLiteral("LoadPostSettings:refused:%1").arg(path));
+    return false;
+}
+
+void ApplyLine(PostSettings& fields, int number, const QString& line, QString& INTRO,
+               const Source& source) {
     if (number == 1) {
         fields.name = line == QStringLiteral("中文名称") ? QString() : line;
     } else if (number == 2) {
         fields.enname = line == QStringLiteral("englishname") ? QString() : line;
     } else if (number == 3) {
         fields.descr = line;
+        if (!MayReadIntroduction(line, source)) return;
         const QString introduction = ReadIntroduction(line);
         if (!introduction.isEmpty()) {
             fields.descr = introduction;
@@ -99,14 +119,14 @@ void ApplyLine(PostSettings& fields, int number, const QString& line, QString& I
     }
 }
 
-void ReadLines(CReadAUStdioFile& file, PostSettings& fields, QString& INTRO) {
+void ReadLines(CReadAUStdioFile& file, PostSettings& fields, QString& INTRO, const Source& source) {
     try {
         QString line;
         for (int number = 1; number <= PostSettings::kLineCount && file.ReadString(line); ++number) {
             const qsizetype comment = line.indexOf(QLatin1Char('('));
             if (comment >= 0) line.truncate(comment);
             if (line.isEmpty()) continue;
-            ApplyLine(fields, number, line, INTRO);
+            ApplyLine(fields, number, line, INTRO, source);
         }
     } catch (const CReadAUStdioFile::ReadError&) {
     }
@@ -136,7 +156,7 @@ PostSettings LoadPostSettings(QString& INTRO, const QString& NAME, const QString
     CReadAUStdioFile file(0);
     const int source = OpenSource(file, NAME, D);
     if (source != 0) {
-        ReadLines(file, fields, INTRO);
+        ReadLines(file, fields, INTRO, Source{source, D});
         file.Close();
         // The release folder's copy was placed there for this one preparation.
         if (source == 1) QFile::remove(JoinPath(D, QStringLiteral("postsetting.ini")));

@@ -119,7 +119,7 @@ TEST_F(CreateSeedTest, WritesTheTorrentAndItsDownBackCopyThenGoesToEverySite) {
 }
 
 TEST_F(CreateSeedTest, TheIntroductionFileBecomesTheTorrentComment) {
-    const QString intro = box.Write(QStringLiteral("intro.txt"), Utf16LeWithMark(QStringLiteral("第一行\r\n第二行\r\n")));
+    const QString intro = box.Write(QStringLiteral("rel/intro.txt"), Utf16LeWithMark(QStringLiteral("第一行\r\n第二行\r\n")));
     box.Write(QStringLiteral("rel/Film/postsetting.ini"), Utf16LeWithMark(QStringLiteral("n\r\ne\r\n") + intro));
     box.Write(QStringLiteral("rel/Film/a.mkv"), QByteArray(1000, 'x'));
     const QString T = box.File(QStringLiteral("torrents/Film.torrent"));

@@ -3,6 +3,7 @@
 #include "app/run_settings.h"
 #include "common/sandbox.h"
 #include "common/text_bytes.h"
+#include "support/log_writer.h"
 
 #include <QFileInfo>
 #include <QStringEncoder>
@@ -127,11 +128,11 @@ TEST_F(PostSettingsTest, KeptFieldsCarryOverAndResetFieldsStartAgain) {
 }
 
 TEST_F(PostSettingsTest, LineThreeIntroductionFileBecomesDescriptionAndIntro) {
-    const QString twoLines = box.Write(QStringLiteral("intro/two.txt"), Utf16LeWithMark(QStringLiteral("第一行\r\nsecond")));
-    const QString gbkFile = box.Write(QStringLiteral("intro/gbk.txt"), Gbk(QStringLiteral("简介文本\n")));
-    const QString emptyFile = box.Write(QStringLiteral("intro/empty.txt"), QByteArray());
-    const QString missing = box.File(QStringLiteral("intro/missing.txt"));
-    const QString folder = box.File(QStringLiteral("intro"));
+    const QString twoLines = box.Write(QStringLiteral("rel/intro/two.txt"), Utf16LeWithMark(QStringLiteral("第一行\r\nsecond")));
+    const QString gbkFile = box.Write(QStringLiteral("rel/intro/gbk.txt"), Gbk(QStringLiteral("简介文本\n")));
+    const QString emptyFile = box.Write(QStringLiteral("rel/intro/empty.txt"), QByteArray());
+    const QString missing = box.File(QStringLiteral("rel/intro/missing.txt"));
+    const QString folder = box.File(QStringLiteral("rel/intro"));
     const struct {
         QString line, descr;
         bool introChanged;
@@ -161,6 +162,42 @@ TEST_F(PostSettingsTest, NoSourceLeavesStartAndKeptValues) {
     EXPECT_EQ(fields.name, QStringLiteral("kept"));
     EXPECT_EQ(fields.poster, QString());
     EXPECT_EQ(fields.descr, QStringLiteral("简介：Film"));
+}
+
+// A postsetting.ini next to a release may come with the upload: the file its line 3 names is read
+// only from the operator's release folders, never from the program's own files, while a prepared
+// file of the feature table may name an introduction anywhere.
+TEST_F(PostSettingsTest, UploadedSettingsCannotPublishFilesOutsideTheReleaseFolders) {
+    box.Write(QStringLiteral("needlog.ini"), QByteArray());
+    ASSERT_EQ(OpenLogFiles(), 1);
+    const QString programFile = box.Write(QStringLiteral("tesspar.ini"), "[x]\nsecret=1\n");
+    const QString elsewhere = box.Write(QStringLiteral("private/notes.txt"), Gbk(QStringLiteral("私人\n")));
+    const QString promo = box.Write(QStringLiteral("promo/intro.txt"), Gbk(QStringLiteral("宣传简介\n")));
+    g_promoFileDir = box.File(QStringLiteral("promo"));
+    const struct {
+        QString line, descr;
+    } rows[] = {
+        {programFile, programFile},
+        {elsewhere, elsewhere},
+        {promo, QStringLiteral("宣传简介\r\n")},
+    };
+    for (const auto& row : rows) {
+        box.Write(QStringLiteral("rel/Film/postsetting.ini"),
+                  Utf16LeWithMark(Lines({QStringLiteral("n"), QStringLiteral("e"), row.line})));
+        QString intro = QStringLiteral("简介：Film");
+        EXPECT_EQ(Load(QStringLiteral("rel/Film"), intro, QStringLiteral("Film")).descr, row.descr)
+            << row.line.toStdString();
+    }
+    const QString log = QString::fromUtf16(reinterpret_cast<const char16_t*>(box.Read(QStringLiteral("magnet.log")).constData() + 2));
+    EXPECT_TRUE(log.contains(QStringLiteral("LoadPostSettings:refused:") + elsewhere));
+    EXPECT_FALSE(log.contains(QStringLiteral("LoadPostSettings:refused:") + promo));
+
+    const QString prepared = box.Write(QStringLiteral("prepared/p.ini"),
+                                       Utf16LeWithMark(Lines({QStringLiteral("n"), QStringLiteral("e"), elsewhere})));
+    g_introFiles[QStringLiteral("film")] = prepared;
+    QString intro;
+    EXPECT_EQ(Load(QStringLiteral("other/Film"), intro, QStringLiteral("Film")).descr, QStringLiteral("私人\r\n"));
+    CloseLogFiles();
 }
 
 }  // namespace
