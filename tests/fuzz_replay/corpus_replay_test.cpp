@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 // Every corpus file goes through its harness once more under the sanitizers of this build, so an
 // input that once crashed a parser (kept in the corpus) keeps proving the fix. No new fuzzing.
 
@@ -15,6 +17,9 @@ struct Target {
     const char* name;
     Harness harness;
 };
+
+// Test listings name the target instead of dumping its bytes.
+void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
 
 const Target kTargets[] = {
     {"sfv_reader", FuzzSfvReader},           {"post_settings", FuzzPostSettings},
