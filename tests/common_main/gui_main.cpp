@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-// Window tests run on the offscreen platform (QT_QPA_PLATFORM=offscreen is set by CTest).
+// Window tests run on the offscreen platform unless told otherwise, also when CTest lists them
+// (listing runs the program without the tests' environment).
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
