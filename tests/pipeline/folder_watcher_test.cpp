@@ -84,7 +84,9 @@ TEST_F(FolderWatcherTest, ChangesStartWorkersAsTheRulesSay) {
             EXPECT_EQ(all[i].boardId, 9);
         }
         EXPECT_EQ(started, c.started);
-        if (c.logged) EXPECT_TRUE(LogLines().contains(QString::fromUtf8(c.logged))) << c.logged;
+        if (c.logged) {
+            EXPECT_TRUE(LogLines().contains(QString::fromUtf8(c.logged))) << c.logged;
+        }
     }
 }
 
