@@ -1,35 +1,10 @@
-#include "data/database.h"
-#include "data/table_names.h"
-#include "fake_main_window.h"
 #include "pipeline_sandbox.h"
 
 #include <QDir>
 
 namespace {
 
-class PipelineConcurrency : public PipelineSandbox {
-protected:
-    void SetUp() override {
-        PipelineSandbox::SetUp();
-        ASSERT_EQ(OpenDatabase(box.File(kDatabaseFileName)), 1);
-        g_mainWindow = &window;
-    }
-    void TearDown() override {
-        PipelineSandbox::TearDown();
-        CloseDatabase();
-    }
-
-    void AddFolder(const QString& folder) {
-        const QStringList names{QStringLiteral("待监控文件夹"), QStringLiteral("拷贝另存路径"),
-                                QStringLiteral("过滤字符"), QStringLiteral("自动上传CID"),
-                                QStringLiteral("复制另存模式")};
-        const QStringList values{folder, QString(), QStringLiteral("无"), QStringLiteral("3"),
-                                 QStringLiteral("0")};
-        ASSERT_EQ(SaveRecord(MakeFieldPairs(names, values), kSeedDirInfTable, nullptr, 0), 1);
-    }
-
-    FakeMainWindow window;
-};
+class PipelineConcurrency : public PipelineDatabaseSandbox {};
 
 // Uploads land in two monitored folders at once: each watcher hands them to workers that run side
 // by side (post settings, torrent building, the main window's count) until every item has its
@@ -38,7 +13,7 @@ TEST_F(PipelineConcurrency, WatchersAndTheirWorkersRunSideBySide) {
     g_triggerTypes = {QStringLiteral(".mkv")};
     g_torrentDir = Dir(QStringLiteral("torrents"));
     const QStringList folders = {Dir(QStringLiteral("up1")), Dir(QStringLiteral("up2"))};
-    for (const QString& folder : folders) AddFolder(folder);
+    for (const QString& folder : folders) AddFolder(folder, "无", "3", "0");
     StartMonitoring();
 
     // The watches are set once the threads have opened their folders; new probe files (a

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/run_settings.h"
+#include "data/database.h"
+#include "data/table_names.h"
+#include "fake_main_window.h"
 #include "common/sandbox.h"
 #include "pipeline/seed_dir_inf.h"
 #include "pipeline/start_monitoring.h"
@@ -101,4 +104,31 @@ protected:
 private:
     std::mutex recordedLock;
     QList<_SeedDirInf> recorded;
+};
+
+// A pipeline test with the database open and a main window that records what it is told: for
+// monitoring, which reads its folders from SeedDirInf.
+class PipelineDatabaseSandbox : public PipelineSandbox {
+protected:
+    void SetUp() override {
+        PipelineSandbox::SetUp();
+        ASSERT_EQ(OpenDatabase(box.File(kDatabaseFileName)), 1);
+        g_mainWindow = &window;
+    }
+    void TearDown() override {
+        PipelineSandbox::TearDown();
+        CloseDatabase();
+    }
+
+    // A monitored folder with no copy-to path.
+    void AddFolder(const QString& folder, const char* filter, const char* board, const char* mode) {
+        const QStringList names{QStringLiteral("待监控文件夹"), QStringLiteral("拷贝另存路径"),
+                                QStringLiteral("过滤字符"), QStringLiteral("自动上传CID"),
+                                QStringLiteral("复制另存模式")};
+        const QStringList values{folder, QString(), QString::fromUtf8(filter),
+                                 QString::fromUtf8(board), QString::fromUtf8(mode)};
+        ASSERT_EQ(SaveRecord(MakeFieldPairs(names, values), kSeedDirInfTable, nullptr, 0), 1);
+    }
+
+    FakeMainWindow window;
 };

@@ -188,7 +188,8 @@ TEST_F(PostSettingsTest, UploadedSettingsCannotPublishFilesOutsideTheReleaseFold
         EXPECT_EQ(Load(QStringLiteral("rel/Film"), intro, QStringLiteral("Film")).descr, row.descr)
             << row.line.toStdString();
     }
-    const QString log = QString::fromUtf16(reinterpret_cast<const char16_t*>(box.Read(QStringLiteral("magnet.log")).constData() + 2));
+    const QByteArray bytes = box.Read(QStringLiteral("magnet.log")).mid(2);
+    const QString log = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
     EXPECT_TRUE(log.contains(QStringLiteral("LoadPostSettings:refused:") + elsewhere));
     EXPECT_FALSE(log.contains(QStringLiteral("LoadPostSettings:refused:") + promo));
 
