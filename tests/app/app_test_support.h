@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/run_settings.h"
+#include "common/text_bytes.h"
 #include "common/sandbox.h"
 #include "data/database.h"
 #include "data/password_protection.h"
@@ -60,17 +61,6 @@ public:
 private:
     bool opened_ = false;
 };
-
-// The lines of a UTF-16LE file with its mark, as the logs are written.
-inline QStringList Utf16Lines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xFF\xFE")) bytes.remove(0, 2);
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                                            bytes.size() / 2);
-    return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-}
 
 // UTF-16LE with the mark and CR LF line ends, as a language file is saved.
 inline QByteArray Utf16File(const QStringList& lines, const QString& lineEnd = QStringLiteral("\r\n")) {

@@ -1,5 +1,7 @@
 #include "program_home.h"
 
+#include "common/text_bytes.h"
+
 #include "data/database.h"
 #include "data/table_names.h"
 
@@ -112,15 +114,7 @@ void ProgramHome::WriteSettings(const QStringList& lines) const {
         file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 }
 
-QStringList ProgramHome::LogLines() const {
-    QFile file(File(QStringLiteral("magnet.log")));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xFF\xFE")) bytes.remove(0, 2);
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                                            bytes.size() / 2);
-    return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-}
+QStringList ProgramHome::LogLines() const { return Utf16Lines(File(QStringLiteral("magnet.log"))); }
 
 bool ProgramHome::Logged(const QString& piece) const { return CountLogged(piece) > 0; }
 

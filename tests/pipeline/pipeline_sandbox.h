@@ -5,6 +5,7 @@
 #include "data/table_names.h"
 #include "fake_main_window.h"
 #include "common/sandbox.h"
+#include "common/text_bytes.h"
 #include "pipeline/seed_dir_inf.h"
 #include "pipeline/start_monitoring.h"
 #include "pipeline/start_worker.h"
@@ -68,13 +69,7 @@ protected:
     }
 
     // The lines of magnet.log so far.
-    QStringList LogLines() const {
-        QByteArray bytes = box.Read(QStringLiteral("magnet.log"));
-        if (bytes.startsWith("\xFF\xFE")) bytes.remove(0, 2);
-        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                                                bytes.size() / 2);
-        return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    }
+    QStringList LogLines() const { return Utf16Lines(box.File(QStringLiteral("magnet.log"))); }
 
     int CountLogLines(const QString& start) const {
         int count = 0;

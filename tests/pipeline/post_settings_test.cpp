@@ -188,8 +188,7 @@ TEST_F(PostSettingsTest, UploadedSettingsCannotPublishFilesOutsideTheReleaseFold
         EXPECT_EQ(Load(QStringLiteral("rel/Film"), intro, QStringLiteral("Film")).descr, row.descr)
             << row.line.toStdString();
     }
-    const QByteArray bytes = box.Read(QStringLiteral("magnet.log")).mid(2);
-    const QString log = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    const QStringList log = Utf16Lines(box.File(QStringLiteral("magnet.log")));
     EXPECT_TRUE(log.contains(QStringLiteral("LoadPostSettings:refused:") + elsewhere));
     EXPECT_FALSE(log.contains(QStringLiteral("LoadPostSettings:refused:") + promo));
 
