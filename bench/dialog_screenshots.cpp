@@ -1,16 +1,16 @@
 // Opens every dialog with sample data and saves a picture of each as it would appear on screen.
 // Usage: dialog_screenshots [folder]   (default /tmp); run it on a display (e.g. under xvfb-run).
 
-#include "app/run_settings.h"
+#include "config/run_settings.h"
 #include "data/database.h"
 #include "data/table_names.h"
-#include "dialogs/about_dlg.h"
-#include "dialogs/add_dir2_monitor.h"
-#include "dialogs/global_set.h"
-#include "dialogs/my_sort_list_ctrl.h"
-#include "dialogs/set_adreg_dlg.h"
-#include "dialogs/set_feature2_ini_path.h"
-#include "dialogs/view_post_log.h"
+#include "gui/dialogs/about_dialog.h"
+#include "gui/dialogs/monitored_folders_dialog.h"
+#include "gui/dialogs/global_settings_dialog.h"
+#include "gui/dialogs/sortable_list.h"
+#include "gui/dialogs/promotion_tag_dialog.h"
+#include "gui/dialogs/feature_strings_dialog.h"
+#include "gui/dialogs/publication_log_dialog.h"
 #include "support/program_path.h"
 
 #include <QApplication>
@@ -69,32 +69,32 @@ int main(int argc, char** argv) {
     SampleData(home.path());
 
     {
-        CAddDir2Monitor dlg;
+        MonitoredFoldersDialog dlg;
         Save(dlg, folder, "add_dir2_monitor");
     }
     {
-        CGlobalSet dlg;
+        GlobalSettingsDialog dlg;
         Save(dlg, folder, "global_set");
     }
     {
-        CViewPostLog dlg;
+        PublicationLogDialog dlg;
         dlg.EnsureInitialized();
-        auto* list = dlg.findChild<CMySortListCtrl*>("1001");
+        auto* list = dlg.findChild<SortableList*>("1001");
         list->SetCheck(1, 1);
         list->SetCheck(2, 1);
         list->SelectOnly(2);
         Save(dlg, folder, "view_post_log");
     }
     {
-        CSetADREGDlg dlg;
+        PromotionTagDialog dlg;
         Save(dlg, folder, "set_adreg_dlg");
     }
     {
-        CSetFeature2IniPath dlg;
+        FeatureStringsDialog dlg;
         Save(dlg, folder, "set_feature2_ini_path");
     }
     {
-        CAboutDlg dlg;
+        AboutDialog dlg;
         Save(dlg, folder, "about_dlg");
     }
     CloseDatabase();

@@ -3,8 +3,8 @@
 
 #include "data/database.h"
 #include "data/table_names.h"
-#include "dialogs/my_sort_list_ctrl.h"
-#include "dialogs/view_post_log.h"
+#include "gui/dialogs/sortable_list.h"
+#include "gui/dialogs/publication_log_dialog.h"
 #include "support/program_path.h"
 
 #include <QApplication>
@@ -70,12 +70,12 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     clock.start();
-    CViewPostLog dlg;
+    PublicationLogDialog dlg;
     dlg.resize(900, 600);
     dlg.show();
     Settle(dlg);
     const double openMs = clock.nsecsElapsed() / 1e6;
-    auto* list = dlg.findChild<CMySortListCtrl*>(QStringLiteral("1001"));
+    auto* list = dlg.findChild<SortableList*>(QStringLiteral("1001"));
     if (!list || list->GetItemCount() != rows) {
         std::fprintf(stderr, "the list shows %d rows, not %d\n", list ? list->GetItemCount() : -1, rows);
         return 1;

@@ -1,6 +1,6 @@
 #include "fuzz_targets.h"
 
-#include "app/run_settings.h"
+#include "config/run_settings.h"
 #include "data/password_protection.h"
 #include "support/code_page.h"
 #include "support/program_path.h"

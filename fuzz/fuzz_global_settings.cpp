@@ -4,7 +4,7 @@
 
 #include "fuzz_targets.h"
 
-#include "app/run_settings.h"
+#include "config/run_settings.h"
 #include "app/startup_sequence.h"
 #include "support/split_text.h"
 
@@ -33,7 +33,7 @@ int FuzzGlobalSettings(const uint8_t* data, size_t size) {
     FUZZ_CHECK(g_dhtNodes.size() == ItemCount(row.at(kNodeColumn)));
     FUZZ_CHECK(g_sites.GetCount() <= ItemCount(row.at(kSiteColumn)));
     for (int i = 0; i < g_sites.GetCount(); ++i) {
-        const _WebInf site = g_sites.ValueAt(i);
+        const SiteRecord site = g_sites.ValueAt(i);
         FUZZ_CHECK(site.domain == g_sites.KeyAt(i));
         FUZZ_CHECK(!site.domain.contains(QStringLiteral("http://")));
         FUZZ_CHECK(!site.domain.endsWith(QLatin1Char('/')));

@@ -3,8 +3,8 @@
 
 #include "fuzz_targets.h"
 
-#include "dialogs/control_text.h"
-#include "dialogs/my_bgc_dlg.h"
+#include "gui/dialogs/control_text.h"
+#include "gui/dialogs/colored_dialog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -17,9 +17,9 @@ namespace {
 
 // A small dialog of every kind of control a template holds, with a menu bar that has a submenu
 // and a separator, so that every branch of the loader has something to translate.
-class LanguageFuzzDlg : public CMyBGCDlg {
+class LanguageFuzzDlg : public ColoredDialog {
 public:
-    LanguageFuzzDlg() : CMyBGCDlg(102, nullptr) {
+    LanguageFuzzDlg() : ColoredDialog(102, nullptr) {
         languageSection = QStringLiteral("maindlg");
         (new QLabel(this))->setObjectName(QStringLiteral("static1"));
         (new QLineEdit(this))->setObjectName(QStringLiteral("1000"));

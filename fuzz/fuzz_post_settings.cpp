@@ -3,7 +3,7 @@
 
 #include "fuzz_targets.h"
 
-#include "pipeline/post_settings.h"
+#include "pipeline/post_settings_loader.h"
 
 #include <QFileInfo>
 

@@ -2,7 +2,7 @@
 
 #include "fuzz_targets.h"
 
-#include "pipeline/torrent_facts.h"
+#include "publish/torrent_facts.h"
 
 int FuzzTorrentLoad(const uint8_t* data, size_t size) {
     const QString path = WriteFuzzFile(QStringLiteral("torrents/input.torrent"), data, size);

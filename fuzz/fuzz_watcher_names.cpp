@@ -5,9 +5,9 @@
 
 #include "fuzz_targets.h"
 
-#include "app/run_settings.h"
+#include "config/run_settings.h"
 #include "pipeline/folder_watcher.h"
-#include "pipeline/path_text.h"
+#include "support/paths.h"
 #include "pipeline/start_worker.h"
 
 #include <QFileInfo>
@@ -43,12 +43,12 @@ int FuzzWatcherNames(const uint8_t* data, size_t size) {
     g_ftpCheck = ftp ? 1 : 0;
     g_promoTag.Set(lines.at(1));
     g_triggerTypes = {QStringLiteral(".rar"), QStringLiteral(".001"), QStringLiteral(".mkv")};
-    _SeedDirInf record;
+    MonitoredFolder record;
     record.folder = WatchedFolder();
     record.filter = lines.at(0);
     // Accepted items are recorded here instead of starting workers on them.
     started.clear();
-    SetWorkerLauncher([](const _SeedDirInf& item) { started.append(item.itemName); });
+    SetWorkerLauncher([](const MonitoredFolder& item) { started.append(item.itemName); });
 
     const QString& name = lines.at(3);
     if (record.filter.isEmpty() && !name.contains(QLatin1Char('/')))

@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 #include "app/headless_runner.h"
-#include "app/tessparapp.h"
+#include "gui/tesspar_application.h"
 #include "app/version.h"
 
 #include <QCoreApplication>
@@ -39,6 +39,6 @@ int main(int argc, char** argv) {
                              "window\n");
         return 2;
     }
-    CTessparApp app(argc, argv, commandLine);
+    TessparApplication app(argc, argv, commandLine);
     return app.Run();
 }

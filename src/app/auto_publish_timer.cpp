@@ -1,8 +1,8 @@
 #include "app/auto_publish_timer.h"
 
-#include "app/run_settings.h"
+#include "config/run_settings.h"
 #include "app/synchronous_call.h"
-#include "app/tesspar_ini.h"
+#include "config/tesspar_ini.h"
 
 int AutoPublishTimer::ConfiguredIntervalMs() {
     constexpr int kDaySeconds = 24 * 3600;

@@ -1,15 +1,15 @@
 #include "app/headless_runner.h"
 
-#include "app/default_globalset.h"
+#include "config/default_global_settings.h"
 #include "app/exit_signals.h"
 #include "app/instance_lifecycle.h"
-#include "app/run_settings.h"
+#include "config/run_settings.h"
 #include "app/single_instance.h"
 #include "app/startup_sequence.h"
 #include "data/database.h"
 #include "data/table_names.h"
-#include "pipeline/make_file_to_torrent.h"
-#include "pipeline/create_seed_and_magnet_uri.h"
+#include "pipeline/make_torrent_from_path.h"
+#include "pipeline/build_torrent_and_publish.h"
 #include "pipeline/start_monitoring.h"
 #include "pipeline/worker_waits.h"
 #include "publish/auto_publish_pass.h"
@@ -54,7 +54,7 @@ int HeadlessRunner::Run() {
     NormaliseToggles();
     g_mainWindow = this;
     StartupHooks hooks;
-    hooks.openGlobalSet = [] { WriteDefaultGlobalset(); };
+    hooks.openGlobalSet = [] { WriteDefaultGlobalSettings(); };
     if (commandLine_.once)
         hooks.startMonitoring = [] {};  // a one-off job watches no folders
     else
@@ -71,9 +71,9 @@ int HeadlessRunner::Run() {
         if (!instance.Register())
             std::fprintf(stderr, "tesspar: another copy answers on %s\n",
                          qPrintable(instance.SocketPath()));
-        connect(&instance, &SingleInstance::PathHandedOver, this, &MakeFile2Torrent);
+        connect(&instance, &SingleInstance::PathHandedOver, this, &MakeTorrentFromPath);
     }
-    if (!path.isEmpty()) MakeFile2Torrent(path);
+    if (!path.isEmpty()) MakeTorrentFromPath(path);
     if (commandLine_.once) WaitForWorkersThenExit();
 
     QCoreApplication::exec();

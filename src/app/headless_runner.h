@@ -2,7 +2,7 @@
 
 #include "app/auto_publish_timer.h"
 #include "app/command_line.h"
-#include "app/main_window_bridge.h"
+#include "config/main_window_bridge.h"
 #include "app/synchronous_call.h"
 
 #include <QObject>

@@ -1,7 +1,8 @@
 #include "app/instance_lifecycle.h"
 
-#include "app/config_load_save.h"
-#include "app/run_settings.h"
+#include "config/options_store.h"
+#include "config/run_settings.h"
+#include "app/release_publisher.h"
 #include "app/single_instance.h"
 #include "data/database.h"
 #include "data/table_names.h"
@@ -40,6 +41,8 @@ InstanceStart BeginInstance(const QString& path, SingleInstance* instance) {
         return InstanceStart::DatabaseFailed;
     }
     ConfigLoadSave(1);
+    static ReleasePublisher publisher;  // stateless
+    SetSitePublisher(&publisher);
     return InstanceStart::Run;
 }
 

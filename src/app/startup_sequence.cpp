@@ -1,6 +1,6 @@
 #include "app/startup_sequence.h"
 
-#include "app/run_settings.h"
+#include "config/run_settings.h"
 #include "app/version.h"
 #include "data/database.h"
 #include "data/password_protection.h"
@@ -98,7 +98,7 @@ void AppendSites(const QStringList& records) {
         if (parts.size() != kSiteRecordParts) continue;
         QString domain = parts.at(0);
         while (domain.endsWith(QLatin1Char('/'))) domain.chop(1);
-        g_sites[domain] = _WebInf{parts.at(1), UnprotectPassword(parts.at(2)), domain,
+        g_sites[domain] = SiteRecord{parts.at(1), UnprotectPassword(parts.at(2)), domain,
                                   LeadingInt(parts.at(3)), LeadingInt(parts.at(4))};
     }
 }

@@ -13,7 +13,7 @@ void CloseDatabase();
 bool IsDatabaseOpen();
 
 // Runs a select and delivers its rows as text into `rows` and/or `target` (of `targetKind`:
-// "", "CListCtrl", "CMySortListCtrl" or "CComboBox", any case), or deletes the rows it selects.
+// "", "CListCtrl", "SortableList" or "CComboBox", any case), or deletes the rows it selects.
 // Returns 1 when a row was read (or the delete pass completed), else 0. Errors are shown.
 int LoadQuery(const QString& statement, QueryTarget* target, int deleteMatching, TextRowList* rows,
               const QString& targetKind, int withHeader);

@@ -12,7 +12,7 @@ TargetKind KindOf(const QString& kind) {
     // The sortable list is filled through the same calls; its SetItemText keeps the texts in its
     // own row store.
     if (kind.compare(QLatin1String("CListCtrl"), Qt::CaseInsensitive) == 0 ||
-        kind.compare(QLatin1String("CMySortListCtrl"), Qt::CaseInsensitive) == 0)
+        kind.compare(QLatin1String("SortableList"), Qt::CaseInsensitive) == 0)
         return TargetKind::list;
     if (kind.compare(QLatin1String("CComboBox"), Qt::CaseInsensitive) == 0)
         return TargetKind::combo;

@@ -3,7 +3,7 @@
 #include <QString>
 
 // A control that LoadQuery fills. The dialogs implement it for the plain list ("CListCtrl"), the
-// sortable list ("CMySortListCtrl") and the combo box ("CComboBox"); the kind chooses which of the
+// sortable list ("SortableList") and the combo box ("CComboBox"); the kind chooses which of the
 // operations below LoadQuery uses.
 class QueryTarget {
 public:

@@ -2,7 +2,7 @@
 
 #include "pipeline/folder_copy.h"
 #include "pipeline/out_of_space.h"
-#include "pipeline/path_text.h"
+#include "support/paths.h"
 #include "support/code_page.h"
 #include "support/log_writer.h"
 
@@ -293,8 +293,4 @@ int ExtractArchiveSet(const QString& archivePath, const QString& destination) {
         refused = refused || outcome == EntryOutcome::Refused;
     }
     return refused ? -1 : 1;
-}
-
-void ExtractWithWinRAR(const QString& archive, const QString& destination) {
-    ExtractArchiveSet(archive, destination);
 }

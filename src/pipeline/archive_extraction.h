@@ -18,6 +18,3 @@ QStringList FindVolumeSet(const QString& archive);
 // ran to the end but refused entries.
 int ExtractArchiveSet(const QString& archive, const QString& destination);
 
-// The extraction step of the processing worker; its outcome is not reported to the pipeline,
-// which goes on with whatever the destination then holds.
-void ExtractWithWinRAR(const QString& archive, const QString& destination);

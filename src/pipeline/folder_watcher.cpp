@@ -1,8 +1,8 @@
 #include "pipeline/folder_watcher.h"
 
-#include "app/run_settings.h"
+#include "config/run_settings.h"
 #include "pipeline/directory_changes.h"
-#include "pipeline/path_text.h"
+#include "support/paths.h"
 #include "pipeline/start_worker.h"
 #include "support/log_writer.h"
 #include "support/split_text.h"
@@ -18,7 +18,7 @@ bool AddedOrRenamedIn(int action) { return action == kFileAdded || action == kFi
 
 // FTP-assisted: an archive volume whose set is not complete yet, or whose .sfv will say when it
 // is, starts nothing here. True when the change is to be skipped.
-bool WaitsForArchiveSet(const _SeedDirInf& record, int action, const QString& name) {
+bool WaitsForArchiveSet(const MonitoredFolder& record, int action, const QString& name) {
     const bool flag1 = action == kFileRemoved && ContainsNoCase(name, kUploading);
     const bool flag2 = ContainsNoCase(name, QStringLiteral(".rar")) ||
                        ContainsNoCase(name, QStringLiteral(".r00")) ||
@@ -41,7 +41,7 @@ bool IsTriggerType(const QString& name) {
     return false;
 }
 
-bool IsIgnoredName(const _SeedDirInf& record, const QString& name) {
+bool IsIgnoredName(const MonitoredFolder& record, const QString& name) {
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
     if (slash >= 0) {
         const QString marker = QLatin1Char('[') + g_promoTag.Get() + QLatin1Char(']');
@@ -80,7 +80,7 @@ bool ServUCompletedName(const QString& folder, QString& name) {
     return false;
 }
 
-void HandleFolderChange(_SeedDirInf& record, QString& oldName, int action, const QString& changed) {
+void HandleFolderChange(MonitoredFolder& record, QString& oldName, int action, const QString& changed) {
     QString name = changed;  // the name buffer: ServUCompletedName may rewrite it
     if (action == kFileRenamedOldName) {
         oldName = name;
@@ -108,7 +108,7 @@ void HandleFolderChange(_SeedDirInf& record, QString& oldName, int action, const
     StartWorker(record);
 }
 
-int WatchFolderThread(_SeedDirInf record) {
+int WatchFolderThread(MonitoredFolder record) {
     const std::unique_ptr<DirectoryChanges> changes = OpenDirectoryChanges(record.folder);
     if (!changes) return 0;
     QString oldName;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pipeline/seed_dir_inf.h"
+#include "config/monitored_folder.h"
 
 #include <QString>
 
@@ -10,7 +10,7 @@ bool IsTriggerType(const QString& name);
 
 // Whether a change is to be left alone: it lies in a release folder that carries the promotion
 // tag's marker "[tag]", or it contains one of the folder's filter pieces (logged).
-bool IsIgnoredName(const _SeedDirInf& record, const QString& name);
+bool IsIgnoredName(const MonitoredFolder& record, const QString& name);
 
 // Recognises an FTP server's completion marker ("...ServUPlus.<base>]-[...100%...") beside an
 // archive <base> + one of the known first-volume suffixes. When found, `name` becomes that
@@ -21,8 +21,8 @@ bool ServUCompletedName(const QString& folder, QString& name);
 // One change of a watched folder: the filters, the trigger types and the FTP-assisted rules; an
 // accepted change starts a worker with a copy of `record` carrying the item's name. `oldName` is
 // the watcher's remembered old name of the latest rename.
-void HandleFolderChange(_SeedDirInf& record, QString& oldName, int action, const QString& name);
+void HandleFolderChange(MonitoredFolder& record, QString& oldName, int action, const QString& name);
 
 // The thread procedure of one monitored folder: waits for changes until g_stopWatching is set (or
 // the waits are woken for shutdown). A folder that cannot be opened ends it at once, silently.
-int WatchFolderThread(_SeedDirInf record);
+int WatchFolderThread(MonitoredFolder record);

@@ -1,6 +1,6 @@
 #include "pipeline/introduction_file_policy.h"
 
-#include "app/run_settings.h"
+#include "config/run_settings.h"
 #include "data/database.h"
 #include "support/program_path.h"
 

@@ -1,9 +1,9 @@
 #include "pipeline/promo_files.h"
 
 #include "pipeline/folder_copy.h"
-#include "pipeline/path_text.h"
+#include "support/paths.h"
 #include "support/program_path.h"
-#include "support/read_au_stdio_file.h"
+#include "support/text_file_reader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -53,9 +53,9 @@ QString AdvertText() {
 
 void WritePromoFiles(const QString& C, const QString& destination) {
     CopyPostSettings(C, destination);
-    CReadAUStdioFile advert(1);
+    TextFileReader advert(1);
     if (!advert.Open(destination + QLatin1Char('/') + kAdvertFileName,
-                     CReadAUStdioFile::modeCreate | CReadAUStdioFile::modeWrite))
+                     TextFileReader::modeCreate | TextFileReader::modeWrite))
         return;
     advert.WriteString(AdvertText());
     advert.Close();

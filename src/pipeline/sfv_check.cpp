@@ -1,10 +1,10 @@
 #include "pipeline/sfv_check.h"
 
-#include "pipeline/path_text.h"
+#include "support/paths.h"
 #include "pipeline/worker_waits.h"
-#include "pipeline/writer_check.h"
+#include "pipeline/linux/writer_check.h"
 #include "support/log_writer.h"
-#include "support/read_au_stdio_file.h"
+#include "support/text_file_reader.h"
 
 #include <QFileInfo>
 
@@ -66,8 +66,8 @@ uint32_t SfvHexValue(const QString& text) {
 }
 
 int ReadSfvFile(const QString& sfvPath, SfvCrcMap& map) {
-    CReadAUStdioFile file(0);
-    if (!file.Open(sfvPath, CReadAUStdioFile::modeRead)) return 0;
+    TextFileReader file(0);
+    if (!file.Open(sfvPath, TextFileReader::modeRead)) return 0;
     LogLine(QStringLiteral("file1.Open(:"));
     QString line;
     try {
@@ -77,14 +77,14 @@ int ReadSfvFile(const QString& sfvPath, SfvCrcMap& map) {
             if (space < 0) map[line] = SfvHexValue(line);
             else map[line.left(space)] = SfvHexValue(line.mid(space + 1));
         }
-    } catch (const CReadAUStdioFile::ReadError&) {
+    } catch (const TextFileReader::ReadError&) {
         // What was read so far stands; an unreadable rest adds nothing.
     }
     file.Close();
     return 1;
 }
 
-bool WhetherCouldMakeSeed(const QString& C, SfvCrcMap& map) {
+bool IsUploadComplete(const QString& C, SfvCrcMap& map) {
     int error = 0;
     const int handle = ProbeFileWriter(C, error);
     LogLine(QStringLiteral("WhetherCouldMakeSeed:") + QString::number(handle) + QLatin1Char(' ') +

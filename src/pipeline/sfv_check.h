@@ -1,14 +1,14 @@
 #pragma once
 
 #include "pipeline/file_crc32.h"
-#include "support/keep_map.h"
+#include "support/ordered_map.h"
 
 #include <QString>
 
 #include <cstdint>
 
 // The files a .sfv lists, in its order, with their expected CRC-32.
-using SfvCrcMap = CKeepMap<uint32_t>;
+using SfvCrcMap = OrderedMap<uint32_t>;
 
 // The .sfv companion of the item C (C without its extension and without ".part01"/".part1", plus
 // ".sfv"), looked up after the short wait that lets an uploader finish writing it; empty when
@@ -28,4 +28,4 @@ uint32_t SfvHexValue(const QString& text);
 // One readiness attempt for the item C: its writer must be done, then every file of `map` (beside
 // C) must have its listed CRC. Verified entries leave the map, so a later attempt does not hash
 // them again.
-bool WhetherCouldMakeSeed(const QString& C, SfvCrcMap& map);
+bool IsUploadComplete(const QString& C, SfvCrcMap& map);

@@ -1,6 +1,6 @@
 #include "pipeline/start_monitoring.h"
 
-#include "app/run_settings.h"
+#include "config/run_settings.h"
 #include "data/database.h"
 #include "data/table_names.h"
 #include "pipeline/directory_changes.h"
@@ -26,7 +26,7 @@ QString Column(const TextRow& row, int index) { return row.value(index); }
 
 void StartWatchers() {
     for (const TextRow& row : std::as_const(monitoredFolders)) {
-        _SeedDirInf record;
+        MonitoredFolder record;
         record.folder = Column(row, 0);
         record.copyToPath = Column(row, 1);
         record.filter = Column(row, 2);

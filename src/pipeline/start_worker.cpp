@@ -1,6 +1,6 @@
 #include "pipeline/start_worker.h"
 
-#include "pipeline/copyormove_pro.h"
+#include "pipeline/place_release.h"
 #include "support/log_writer.h"
 
 #include <condition_variable>
@@ -38,9 +38,9 @@ Registry& TheRegistry() {
     return *registry;
 }
 
-void RunWorker(_SeedDirInf record) {
+void RunWorker(MonitoredFolder record) {
     try {
-        copyormove_pro(std::move(record));
+        ProcessUpload(std::move(record));
     } catch (const std::exception& error) {
         LogLine(QStringLiteral("copyormove_pro:") + QString::fromLocal8Bit(error.what()));
     } catch (...) {
@@ -56,7 +56,7 @@ void RunWorker(_SeedDirInf record) {
 }
 }  // namespace
 
-void StartWorker(_SeedDirInf record) {
+void StartWorker(MonitoredFolder record) {
     Registry& registry = TheRegistry();
     std::unique_lock lock(registry.lock);
     if (registry.launcher) {

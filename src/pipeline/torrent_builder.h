@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/run_settings.h"
+#include "config/run_settings.h"
 
 #include <QByteArray>
 #include <QList>

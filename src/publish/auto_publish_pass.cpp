@@ -1,10 +1,10 @@
 #include "publish/auto_publish_pass.h"
 
-#include "app/run_settings.h"
+#include "config/run_settings.h"
 #include "data/database.h"
 #include "data/table_names.h"
 #include "publish/publish_record.h"
-#include "support/keep_map.h"
+#include "support/ordered_map.h"
 #include "support/leading_int.h"
 
 #include <mutex>
@@ -20,7 +20,7 @@ constexpr int kBoardColumn = 4;
 constexpr int kDomainColumn = 5;
 
 std::mutex attemptsLock;
-CKeepMap<unsigned> g_publishAttempts;  // guarded by attemptsLock
+OrderedMap<unsigned> g_publishAttempts;  // guarded by attemptsLock
 
 }  // namespace
 
@@ -43,7 +43,7 @@ int AutoPublishPass() {
         const QString& contentPath = row[kContentColumn];
         const QString& domain = row[kDomainColumn];
         if (!g_sites.Contains(domain)) continue;
-        const _WebInf site = g_sites.Value(domain);
+        const SiteRecord site = g_sites.Value(domain);
         if (RaisePublishAttempts(contentPath + domain) < kAttemptLimit)
             PublishRecord(contentPath, row[kTorrentColumn], LeadingInt(row[kBoardColumn]), site);
     }

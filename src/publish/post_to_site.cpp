@@ -1,6 +1,6 @@
 #include "publish/post_to_site.h"
 
-#include "pipeline/torrent_facts.h"
+#include "publish/torrent_facts.h"
 #include "publish/publish_settings.h"
 #include "publish/site_attempt.h"
 #include "publish/site_charset.h"
@@ -37,7 +37,7 @@ int PostBySiteType(SiteAttempt& attempt) {
 
 // Everything of the attempt after the lock is taken; the attempt's buffers and session are gone
 // when it returns.
-int RunAttempt(const _WebInf& site, const QString& title, int boardId, const QString& torrentPath,
+int RunAttempt(const SiteRecord& site, const QString& title, int boardId, const QString& torrentPath,
                const PostSettings* postSettings, int port) {
     TorrentFacts facts;
     if (!LoadTorrentFacts(torrentPath, facts)) {
@@ -81,7 +81,7 @@ void SplitSiteDomain(const QString& domain, QString& host, QString& prefix) {
     prefix = hasSegment ? QStringLiteral("/") + right : QString();
 }
 
-int PostToSite(const _WebInf& site, const QString& title, int boardId, const QString& torrentPath,
+int PostToSite(const SiteRecord& site, const QString& title, int boardId, const QString& torrentPath,
                const PostSettings* postSettings, int port) {
     std::mutex& siteLock = SiteLock(site.domain);
     const Clock::time_point waitStart = Clock::now();

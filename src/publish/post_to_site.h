@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/web_inf.h"
+#include "config/site_record.h"
 
 #include <QString>
 
-struct PostSettings;  // pipeline/post_settings.h
+struct PostSettings;  // config/post_settings.h
 
 // Sites are reached over plain HTTP; the site record has no place for a port.
 inline constexpr int kHttpPort = 80;
@@ -14,7 +14,7 @@ inline constexpr int kHttpPort = 80;
 // run) and logs in, then posts by the site's type. `title` is already shaped for the type;
 // postSettings are the release's own post fields (nullptr: the process-wide record). Returns 1
 // posted, 0 not posted, -1 (type 4) sent but not confirmed. Every path releases the lock.
-int PostToSite(const _WebInf& site, const QString& title, int boardId, const QString& torrentPath,
+int PostToSite(const SiteRecord& site, const QString& title, int boardId, const QString& torrentPath,
                const PostSettings* postSettings = nullptr, int port = kHttpPort);
 
 // A domain as host and path prefix: "host" gives ("host", ""), "host/seg" gives ("host", "/seg"),

@@ -1,9 +1,9 @@
 #include "publish/publish_record.h"
 
-#include "app/run_settings.h"
+#include "config/run_settings.h"
 #include "data/database.h"
 #include "data/table_names.h"
-#include "pipeline/post_settings.h"
+#include "config/post_settings.h"
 #include "publish/post_to_site.h"
 #include "publish/publish_settings.h"
 #include "publish/seeding_client.h"
@@ -90,7 +90,7 @@ QString ShapeTitle(const QString& title, int siteType) {
 }
 
 int PublishRecord(const QString& contentPath, const QString& torrentPath, int boardId,
-                  const _WebInf& site, const PostSettings* postSettings) {
+                  const SiteRecord& site, const PostSettings* postSettings) {
     const PublishTuning waits = CurrentPublishTuning();
     const QString title = ShapeTitle(
         PublishTitle(torrentPath, postSettings ? *postSettings : SharedPostSettings()), site.siteType);
@@ -116,7 +116,7 @@ int PublishRecord(const QString& contentPath, const QString& torrentPath, int bo
 }
 
 void SavePublishResult(const QString& torrentPath, const QString& contentPath, int result,
-                       int boardId, const _WebInf& site) {
+                       int boardId, const SiteRecord& site) {
     LogLine(QStringLiteral("修改保存记录: ") + contentPath + QLatin1Char(':') + torrentPath +
             QLatin1Char(' ') + site.domain);
     const FieldPairList values = {{QStringLiteral("种子路径"), torrentPath},

@@ -4,8 +4,8 @@
 // fills it, runs the charset probe and the login on it, then hands it to the entry point of the
 // site's type (site_types.h), and frees it when the attempt ends.
 
-#include "app/web_inf.h"
-#include "pipeline/post_settings.h"
+#include "config/site_record.h"
+#include "config/post_settings.h"
 #include "publish/body_buffer.h"
 #include "publish/charset_mode.h"
 #include "publish/http_exchange.h"
@@ -21,7 +21,7 @@ inline const QString kFormHeaders =
 
 struct SiteAttempt {
     // The release on this site.
-    _WebInf site;
+    SiteRecord site;
     QString title;  // already shaped for the site's type
     int boardId = 0;
     QString torrentPath;

@@ -1,6 +1,6 @@
 #include "publish/site_locks.h"
 
-#include "support/keep_map.h"
+#include "support/ordered_map.h"
 #include "support/log_writer.h"
 
 #include <memory>
@@ -8,7 +8,7 @@
 namespace {
 std::mutex registryLock;
 // Entries are never removed, so a returned lock stays valid for the run.
-CKeepMap<std::shared_ptr<std::mutex>> g_siteLocks;  // guarded by registryLock
+OrderedMap<std::shared_ptr<std::mutex>> g_siteLocks;  // guarded by registryLock
 }  // namespace
 
 std::mutex& SiteLock(const QString& domain) {

@@ -2,16 +2,16 @@
 
 #include <QString>
 
-class CReadAUStdioFile;
+class TextFileReader;
 
 // The two diagnostic logs, open only when needlog.ini is in the program folder at start-up.
-extern CReadAUStdioFile g_magnetLog;
-extern CReadAUStdioFile g_postErrorLog;
+extern TextFileReader g_magnetLog;
+extern TextFileReader g_postErrorLog;
 
 // Appends one whole line to `log` and flushes it; 1 when written, -1 when that log is not open.
 // Safe from any thread: each call's line is written without another call's bytes in between. The
 // text is written as given (callers format).
-int WriteLogLine(const QString& text, CReadAUStdioFile& log);
+int WriteLogLine(const QString& text, TextFileReader& log);
 
 // Opens magnet.log (emptied) and Post_error.log (kept) when needlog.ini exists in the program
 // folder; returns 1 when both logs are open, else 0.

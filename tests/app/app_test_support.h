@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/run_settings.h"
+#include "config/run_settings.h"
 #include "common/text_bytes.h"
 #include "common/sandbox.h"
 #include "data/database.h"

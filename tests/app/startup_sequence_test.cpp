@@ -1,4 +1,4 @@
-#include "app/default_globalset.h"
+#include "config/default_global_settings.h"
 #include "app/startup_sequence.h"
 
 #include "app_test_support.h"
@@ -73,12 +73,12 @@ TEST(StartupSequence, GlobalsetRowFillsTheRunSettings) {
     ASSERT_EQ(g_sites.GetCount(), 2);
     EXPECT_EQ(g_sites.KeyAt(0), "bbs.a.com");
     EXPECT_EQ(g_sites.KeyAt(1), "b.com");
-    const _WebInf a = g_sites.ValueAt(0);
+    const SiteRecord a = g_sites.ValueAt(0);
     EXPECT_EQ(a.domain, "bbs.a.com");
     EXPECT_EQ(a.account, "alice2");  // the later record, in the first one's place
     EXPECT_EQ(a.password, "pw2");
     EXPECT_EQ(a.boardId, 13);
-    const _WebInf b = g_sites.ValueAt(1);
+    const SiteRecord b = g_sites.ValueAt(1);
     EXPECT_EQ(b.password, "plain");
     EXPECT_EQ(b.siteType, 2);
     EXPECT_EQ(b.boardId, 0);
@@ -167,7 +167,7 @@ TEST(StartupSequence, TogglesBecomeZeroOrOne) {
 TEST(DefaultGlobalset, FirstStartWritesFoldersUnderTheProgramFolderOnce) {
     DatabaseSandbox box;
     RecordingMessageBox messages;
-    ASSERT_EQ(WriteDefaultGlobalset(), 1);
+    ASSERT_EQ(WriteDefaultGlobalSettings(), 1);
     for (const char* folder : {"torrents", "torrents/DownBack", "bt", "promo"})
         EXPECT_TRUE(QFileInfo(box.File(folder)).isDir()) << folder;
     const TextRowList rows = box.Rows(QStringLiteral("select * from [Globalset]"));
@@ -177,7 +177,7 @@ TEST(DefaultGlobalset, FirstStartWritesFoldersUnderTheProgramFolderOnce) {
     EXPECT_EQ(rows[0].value(2), box.File("promo"));
     EXPECT_EQ(messages.Count(), 1);
 
-    EXPECT_EQ(WriteDefaultGlobalset(), 0);
+    EXPECT_EQ(WriteDefaultGlobalSettings(), 0);
     EXPECT_EQ(box.Rows(QStringLiteral("select * from [Globalset]")).size(), 1);
     EXPECT_EQ(messages.Count(), 1);
 }

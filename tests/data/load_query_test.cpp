@@ -43,7 +43,7 @@ TEST_F(LoadQueryTest, EmptyResultWithHeaderGivesOnlyTheHeader) {
 }
 
 TEST_F(LoadQueryTest, ListGetsOneItemPerRowAndAsManyColumnsAsItHas) {
-    for (const char* kind : {"CListCtrl", "CMySortListCtrl", "cmysortlistctrl"}) {
+    for (const char* kind : {"CListCtrl", "SortableList", "sortablelist"}) {
         FakeTarget narrow(2);
         EXPECT_EQ(LoadQuery(selectFolders_, &narrow, 0, nullptr, QString::fromLatin1(kind), 0), 1);
         EXPECT_EQ(narrow.calls, (QStringList{"redraw off", "delete all", "insert 0 ''",

@@ -12,7 +12,7 @@
 #include <random>
 
 namespace {
-const QString kArchives = QStringLiteral(TESSPAR_SHARED_FIXTURES "/archives");
+const QString kArchives = QStringLiteral(TESSPAR_TEST_FIXTURES "/archives");
 
 struct Entry {
     const char* path;

@@ -64,7 +64,7 @@ TEST_F(FolderWatcherTest, ChangesStartWorkersAsTheRulesSay) {
         RecordWorkers();
         const int before = static_cast<int>(Recorded().size());
 
-        _SeedDirInf record;
+        MonitoredFolder record;
         record.folder = folder;
         record.copyToPath = QStringLiteral("/copy/root");
         record.filter = QString::fromUtf8(c.filter);
@@ -74,7 +74,7 @@ TEST_F(FolderWatcherTest, ChangesStartWorkersAsTheRulesSay) {
         for (const Change& change : c.changes)
             HandleFolderChange(record, oldName, change.action, QString::fromUtf8(change.name));
 
-        const QList<_SeedDirInf> all = Recorded();
+        const QList<MonitoredFolder> all = Recorded();
         QStringList started;
         for (qsizetype i = before; i < all.size(); ++i) {
             started << all[i].itemName;
@@ -125,7 +125,7 @@ TEST_F(FolderWatcherTest, ServUCompletedNamePointsAtTheFirstVolumeFound) {
 }
 
 TEST_F(FolderWatcherTest, WatcherOnAFolderThatCannotBeOpenedEndsAtOnce) {
-    _SeedDirInf record;
+    MonitoredFolder record;
     record.folder = box.File(QStringLiteral("missing"));
     EXPECT_EQ(WatchFolderThread(record), 0);
 }
@@ -133,7 +133,7 @@ TEST_F(FolderWatcherTest, WatcherOnAFolderThatCannotBeOpenedEndsAtOnce) {
 TEST_F(FolderWatcherTest, WatcherHandsAnUploadToAWorkerAndStopsWhenWoken) {
     g_triggerTypes = {QStringLiteral(".rar")};
     RecordWorkers();
-    _SeedDirInf record;
+    MonitoredFolder record;
     record.folder = Dir(QStringLiteral("watched"));
     std::thread watcher(WatchFolderThread, record);
     // The watch is set once the thread has opened the folder; keep adding files until one is seen.

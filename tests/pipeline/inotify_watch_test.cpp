@@ -1,4 +1,4 @@
-#include "pipeline/inotify_watch.h"
+#include "pipeline/linux/inotify_watch.h"
 
 #include "pipeline_sandbox.h"
 

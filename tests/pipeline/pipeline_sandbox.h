@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/run_settings.h"
+#include "config/run_settings.h"
 #include "data/database.h"
 #include "data/table_names.h"
-#include "fake_main_window.h"
+#include "recording_pipeline_events.h"
 #include "common/sandbox.h"
 #include "common/text_bytes.h"
-#include "pipeline/seed_dir_inf.h"
+#include "config/monitored_folder.h"
 #include "pipeline/start_monitoring.h"
 #include "pipeline/start_worker.h"
 #include "pipeline/worker_waits.h"
@@ -51,20 +51,20 @@ protected:
 
     // Workers are recorded instead of started.
     void RecordWorkers() {
-        SetWorkerLauncher([this](const _SeedDirInf& record) {
+        SetWorkerLauncher([this](const MonitoredFolder& record) {
             std::lock_guard lock(recordedLock);
             recorded.append(record);
         });
     }
 
-    QList<_SeedDirInf> Recorded() {
+    QList<MonitoredFolder> Recorded() {
         std::lock_guard lock(recordedLock);
         return recorded;
     }
 
     QStringList RecordedNames() {
         QStringList names;
-        for (const _SeedDirInf& record : Recorded()) names << record.itemName;
+        for (const MonitoredFolder& record : Recorded()) names << record.itemName;
         return names;
     }
 
@@ -98,7 +98,7 @@ protected:
 
 private:
     std::mutex recordedLock;
-    QList<_SeedDirInf> recorded;
+    QList<MonitoredFolder> recorded;
 };
 
 // A pipeline test with the database open and a main window that records what it is told: for

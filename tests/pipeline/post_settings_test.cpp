@@ -1,6 +1,6 @@
-#include "pipeline/post_settings.h"
+#include "pipeline/post_settings_loader.h"
 
-#include "app/run_settings.h"
+#include "config/run_settings.h"
 #include "common/sandbox.h"
 #include "common/text_bytes.h"
 #include "support/log_writer.h"

@@ -72,14 +72,14 @@ TEST_F(SfvCheckTest, VerifiedEntriesLeaveTheMapAndAreNotHashedAgain) {
     SfvCrcMap map;
     map[QStringLiteral("a.r00")] = 0xCBF43926u;
     map[QStringLiteral("a.r01")] = 0xCBF43926u;
-    EXPECT_FALSE(WhetherCouldMakeSeed(C, map));
+    EXPECT_FALSE(IsUploadComplete(C, map));
     EXPECT_EQ(map.Keys(), QStringList{QStringLiteral("a.r01")});
     EXPECT_TRUE(LogLines().contains(QStringLiteral("compare:-873187034 : ") +
                                     QString::number(static_cast<int32_t>(FileCrc32(box.File("w/a.r01"))))));
 
     box.Write(QStringLiteral("w/a.r00"), "changed after its check");
     box.Write(QStringLiteral("w/a.r01"), "123456789");
-    EXPECT_TRUE(WhetherCouldMakeSeed(C, map));
+    EXPECT_TRUE(IsUploadComplete(C, map));
     EXPECT_EQ(map.GetCount(), 0);
     const QRegularExpression probeLine(QStringLiteral("^WhetherCouldMakeSeed:\\d+ Success 0$"));
     EXPECT_FALSE(LogLines().filter(probeLine).isEmpty());
@@ -91,15 +91,15 @@ TEST_F(SfvCheckTest, AnItemHeldOpenOrAMissingListedFileIsNotReady) {
     {
         QFile writer(C);
         ASSERT_TRUE(writer.open(QIODevice::Append));
-        EXPECT_FALSE(WhetherCouldMakeSeed(C, empty));
+        EXPECT_FALSE(IsUploadComplete(C, empty));
         EXPECT_EQ(LogLines().last(), QStringLiteral("WhetherCouldMakeSeed:-1 Resource temporarily unavailable 11"));
     }
     SfvCrcMap missing;
     missing[QStringLiteral("gone.r00")] = 0x1234u;
-    EXPECT_FALSE(WhetherCouldMakeSeed(C, missing));
+    EXPECT_FALSE(IsUploadComplete(C, missing));
     EXPECT_EQ(LogLines().last(), QStringLiteral("compare:4660 : 0"));
     SfvCrcMap zero;  // an unreadable file counts as CRC 0, which a listed 0 accepts
     zero[QStringLiteral("gone.r00")] = 0u;
-    EXPECT_TRUE(WhetherCouldMakeSeed(C, zero));
+    EXPECT_TRUE(IsUploadComplete(C, zero));
 }
 }  // namespace

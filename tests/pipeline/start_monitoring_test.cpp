@@ -25,7 +25,7 @@ TEST_F(StartMonitoringTest, OneWatcherPerFolderOncePerRunAndAPromptStop) {
         box.Write(QStringLiteral("watched/a%1.rar").arg(made++), "x");
         return !Recorded().isEmpty();
     }));
-    const _SeedDirInf record = Recorded().first();
+    const MonitoredFolder record = Recorded().first();
     EXPECT_EQ(record.folder, watched);
     EXPECT_TRUE(record.filter.isEmpty());  // "无" is no filter
     EXPECT_EQ(record.boardId, 7);

@@ -1,6 +1,6 @@
 #include "pipeline/torrent_builder.h"
 
-#include "bencode_reader.h"
+#include "common/bencode_reader.h"
 #include "common/sandbox.h"
 #include "torrent_test_data.h"
 

@@ -1,4 +1,4 @@
-#include "pipeline/writer_check.h"
+#include "pipeline/linux/writer_check.h"
 
 #include "common/sandbox.h"
 

@@ -18,7 +18,7 @@ protected:
         PublishTest::SetUp();
         torrent_ = sandbox_.Write(QStringLiteral("Movie.Name.2010.torrent"), SmallTorrent("Movie.Name.2010"));
     }
-    int Post(const _WebInf& site, int port = 0) {
+    int Post(const SiteRecord& site, int port = 0) {
         return PostToSite(site, QStringLiteral("Movie"), 7, torrent_, nullptr, port ? port : server_.Port());
     }
     // The first line of the log that starts with `start`, without it; -1 when there is none.
@@ -109,7 +109,7 @@ TEST_F(PostToSiteTest, TheCharsetIsProbedOncePerDomainAndRun) {
             return TestResponse::With(200, "<form><input name=\"formhash\" value=\"abcd1234\">");
         return TestResponse::With(200, "ok");
     });
-    const _WebInf forum = Site(QStringLiteral("127.0.0.1"), 3);
+    const SiteRecord forum = Site(QStringLiteral("127.0.0.1"), 3);
     Post(forum);
     Post(forum);
 
@@ -150,7 +150,7 @@ TEST_F(PostToSiteTest, TheProbeChoosesTheEncodingOfTheLoginForm) {
             return TestResponse::With(200, request.body.isEmpty() ? c.probeAnswer : QByteArray("ok"));
         });
         const int before = server_.RequestCount();
-        const _WebInf site = Site(QStringLiteral("127.0.0.1"), 1, QStringLiteral("用户&x=1"),
+        const SiteRecord site = Site(QStringLiteral("127.0.0.1"), 1, QStringLiteral("用户&x=1"),
                                   QStringLiteral("p%+w&d="));
         Post(site);
         EXPECT_EQ(SiteCharsetMode(site.domain), c.mode);
@@ -161,7 +161,7 @@ TEST_F(PostToSiteTest, TheProbeChoosesTheEncodingOfTheLoginForm) {
 TEST_F(PostToSiteTest, FailuresEndTheAttemptWithZeroAndTheirLine) {
     struct Case {
         const char* what;
-        _WebInf site;
+        SiteRecord site;
         QString torrentName;
         QByteArray torrent;
         std::function<TestResponse(const TestRequest&)> handler;
@@ -248,7 +248,7 @@ struct InFlight {
 TEST_F(PostToSiteTest, AttemptsOnOneSiteTakeTurns) {
     InFlight inFlight;
     server_.SetHandler([&](const TestRequest&) { return inFlight.Hold(300); });
-    const _WebInf site = Site(FreshDomain(QStringLiteral("turns")), 0);
+    const SiteRecord site = Site(FreshDomain(QStringLiteral("turns")), 0);
     std::thread first([&] { Post(site); });
     ASSERT_TRUE(server_.WaitForRequests(1, 5000));
     std::thread second([&] { Post(site); });

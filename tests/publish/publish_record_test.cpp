@@ -1,4 +1,4 @@
-#include "pipeline/post_settings.h"
+#include "config/post_settings.h"
 #include "publish/publish_record.h"
 #include "publish/seeding_client.h"
 #include "publish_test_support.h"
@@ -167,7 +167,7 @@ TEST_F(PublishRecordTest, AMissingDownBackCopySkipsTheSeeding) {
 }
 
 TEST_F(PublishRecordTest, AMissingSeedingClientIsLoggedAndNotTriedAgain) {
-    const _WebInf site = Site(QStringLiteral("127.0.0.1"), 0);
+    const SiteRecord site = Site(QStringLiteral("127.0.0.1"), 0);
     PublishRecord(content_, torrent_, 7, site);
     PublishRecord(content_, torrent_, 7, site);
     const QStringList lines = LogLines();
@@ -191,8 +191,8 @@ TEST_F(PublishRecordTest, EveryPublicationWaitsTheInterval) {
 }
 
 TEST_F(PublishRecordTest, SavePublishResultUpdatesTheRowOfContentAndSite) {
-    const _WebInf a = Site(QStringLiteral("a.example"), 1);
-    const _WebInf b = Site(QStringLiteral("b.example"), 1);
+    const SiteRecord a = Site(QStringLiteral("a.example"), 1);
+    const SiteRecord b = Site(QStringLiteral("b.example"), 1);
     SavePublishResult(torrent_, content_, 0, 7, a);
     SavePublishResult(torrent_, content_, 0, 7, b);
     SavePublishResult(QStringLiteral("/new.torrent"), content_, -1, 9, a);

@@ -2,13 +2,13 @@
 
 #include "data/database.h"
 #include "data/table_names.h"
-#include "pipeline/post_settings.h"
+#include "config/post_settings.h"
 #include "publish/auto_publish_pass.h"
 #include "publish/publish_record.h"
 #include "publish/seeding_client.h"
 #include "publish/site_charset.h"
 #include "support/log_writer.h"
-#include "support/read_au_stdio_file.h"
+#include "support/text_file_reader.h"
 
 QByteArray SmallTorrent(const QByteArray& name, qint64 length) {
     const qint64 pieceLength = 16384;
@@ -56,8 +56,8 @@ TextRowList PublishTest::PostLogRows() const {
 }
 
 QStringList PublishTest::LogLines() const {
-    CReadAUStdioFile file(1);
-    if (!file.Open(sandbox_.File(QStringLiteral("magnet.log")), CReadAUStdioFile::modeRead))
+    TextFileReader file(1);
+    if (!file.Open(sandbox_.File(QStringLiteral("magnet.log")), TextFileReader::modeRead))
         return {QStringLiteral("<magnet.log not opened>")};
     QStringList lines;
     QString line;
@@ -69,9 +69,9 @@ void PublishTest::WriteSettings(const QByteArray& ini) const {
     sandbox_.Write(QStringLiteral("tesspar.ini"), ini);
 }
 
-_WebInf PublishTest::Site(const QString& domain, int siteType, const QString& account,
+SiteRecord PublishTest::Site(const QString& domain, int siteType, const QString& account,
                           const QString& password) {
-    return _WebInf{account, password, domain, siteType, 7};
+    return SiteRecord{account, password, domain, siteType, 7};
 }
 
 QStringList PublishTest::Targets(const QList<TestRequest>& requests) {

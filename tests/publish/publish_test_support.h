@@ -3,8 +3,8 @@
 // What the publishing tests share: a sandbox with the logs open, a small .torrent, a bridge that
 // writes PostLog directly, and the publisher's run state reset around each test.
 
-#include "app/main_window_bridge.h"
-#include "app/run_settings.h"
+#include "config/main_window_bridge.h"
+#include "config/run_settings.h"
 #include "common/http_test_server.h"
 #include "common/recording_message_box.h"
 #include "common/sandbox.h"
@@ -39,7 +39,7 @@ protected:
     // Writes tesspar.ini in the program folder.
     void WriteSettings(const QByteArray& ini) const;
     // A site record for the loopback server.
-    static _WebInf Site(const QString& domain, int siteType, const QString& account = "user",
+    static SiteRecord Site(const QString& domain, int siteType, const QString& account = "user",
                         const QString& password = "secret");
     // The requests' targets in order.
     static QStringList Targets(const QList<TestRequest>& requests);

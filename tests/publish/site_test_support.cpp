@@ -2,10 +2,10 @@
 
 #include "common/text_bytes.h"
 
-#include "pipeline/post_settings.h"
+#include "config/post_settings.h"
 #include "publish/post_to_site.h"
 #include "support/code_page.h"
-#include "support/read_au_stdio_file.h"
+#include "support/text_file_reader.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -81,14 +81,14 @@ QString SiteTypeTest::WriteTorrent(const QString& name, const QByteArray& bytes,
     return path;
 }
 
-int SiteTypeTest::Post(const _WebInf& site, const QString& title, const QString& torrentPath,
+int SiteTypeTest::Post(const SiteRecord& site, const QString& title, const QString& torrentPath,
                        const PostSettings* postSettings) {
     return PostToSite(site, title, site.boardId, torrentPath, postSettings, server_.Port());
 }
 
 QStringList SiteTypeTest::PostErrorLines() const {
-    CReadAUStdioFile file(1);
-    if (!file.Open(sandbox_.File(QStringLiteral("Post_error.log")), CReadAUStdioFile::modeRead))
+    TextFileReader file(1);
+    if (!file.Open(sandbox_.File(QStringLiteral("Post_error.log")), TextFileReader::modeRead))
         return {QStringLiteral("<Post_error.log not opened>")};
     QStringList lines;
     QString line;

@@ -4,8 +4,8 @@
 // block a request was sent with, and a loopback site answering by request target.
 
 #include "common/text_bytes.h"
-#include "pipeline/post_settings.h"
-#include "pipeline/torrent_facts.h"
+#include "config/post_settings.h"
+#include "publish/torrent_facts.h"
 #include "publish/site_charset.h"
 #include "publish_test_support.h"
 
@@ -43,7 +43,7 @@ protected:
     // Writes a .torrent into the sandbox and reads back what the engine will read of it.
     QString WriteTorrent(const QString& name, const QByteArray& bytes,
                          TorrentFacts* facts = nullptr);
-    int Post(const _WebInf& site, const QString& title, const QString& torrentPath,
+    int Post(const SiteRecord& site, const QString& title, const QString& torrentPath,
              const PostSettings* postSettings = nullptr);
     // Post_error.log's lines so far.
     QStringList PostErrorLines() const;

@@ -1,4 +1,4 @@
-#include "pipeline/post_settings.h"
+#include "config/post_settings.h"
 #include "publish/site_charset.h"
 #include "site_test_support.h"
 

@@ -3,9 +3,9 @@
 // content where it lies. The daemon listens on 127.0.0.1 only, with DHT, local peer discovery,
 // peer exchange, port mapping and uTP off, and the torrent names only a loopback tracker.
 
-#include "app/run_settings.h"
+#include "config/run_settings.h"
 #include "common/sandbox.h"
-#include "pipeline/create_seed_and_magnet_uri.h"
+#include "pipeline/build_torrent_and_publish.h"
 #include "publish/seeding_client.h"
 
 #include <QDir>
@@ -122,7 +122,7 @@ TEST_F(TransmissionSeedingTest, HandedReleaseIsSeededFromWhereItLies) {
     const QString content = sandbox_.File(QStringLiteral("releases/Film.2026 [x]"));
     const QString torrent = sandbox_.File(QStringLiteral("Film.2026.torrent"));
     QString intro = QStringLiteral("intro");
-    CreateSeedAndMagnetUri(content, {QStringLiteral("http://127.0.0.1:1/announce")}, {}, torrent,
+    BuildTorrentAndPublish(content, {QStringLiteral("http://127.0.0.1:1/announce")}, {}, torrent,
                            QStringLiteral("Film.2026"), intro, 0, 0);
     ASSERT_TRUE(QFile::exists(torrent));
 

@@ -45,7 +45,7 @@ TEST(Crc32Test, FileInBlocksMatchesAnIndependentlyComputedValue) {
         {"/archives/rar5-volumes/Set.part01.rar", 0x7973AE85u},
     };
     for (const Case& c : cases) {
-        QFile file(QStringLiteral(TESSPAR_SHARED_FIXTURES) + QString::fromLatin1(c.file));
+        QFile file(QStringLiteral(TESSPAR_TEST_FIXTURES) + QString::fromLatin1(c.file));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.file;
         uint32_t running = 0xFFFFFFFFu;
         while (!file.atEnd()) {

@@ -1,7 +1,7 @@
 #include "common/recording_message_box.h"
 #include "common/sandbox.h"
 #include "support/log_writer.h"
-#include "support/read_au_stdio_file.h"
+#include "support/text_file_reader.h"
 
 #include <QSet>
 
@@ -16,8 +16,8 @@ protected:
     void TearDown() override { CloseLogFiles(); }
 
     QStringList Lines(const QString& name) const {
-        CReadAUStdioFile file(1);
-        if (!file.Open(sandbox_.File(name), CReadAUStdioFile::modeRead)) return {"<not opened>"};
+        TextFileReader file(1);
+        if (!file.Open(sandbox_.File(name), TextFileReader::modeRead)) return {"<not opened>"};
         QStringList lines;
         QString line;
         while (file.ReadString(line)) lines.append(line);

@@ -1,0 +1,79 @@
+#include "gui/dialogs/feature_strings_dialog.h"
+
+#include "data/table_names.h"
+#include "gui/dialogs/dialog_entry_points.h"
+#include "gui/dialogs/sortable_list.h"
+#include "support/message_box.h"
+#include "ui_feature_strings_dialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QValidator>
+
+namespace {
+const QString kErrorCaption = QStringLiteral("错误");
+
+// Feature strings are matched against lower-cased names, so the edit takes lower case only,
+// whether typed or pasted.
+class LowerCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toLower();
+        return Acceptable;
+    }
+};
+}  // namespace
+
+FeatureStringsDialog::FeatureStringsDialog(QWidget* parent)
+    : GridDialog(136, parent), ui_(std::make_unique<Ui::FeatureStringsDialog>()) {
+    ui_->setupUi(this);
+    tableName = kIntroductionTable;
+    ui_->c1001->SetListOptions(0, 0);
+    BindList(ui_->c1001);
+    ui_->c1000->setValidator(new LowerCaseValidator(ui_->c1000));
+    chooseFile_ = [](QWidget* owner, const QString& filter) {
+        return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
+    };
+
+    connect(ui_->c1, &QPushButton::clicked, this, &FeatureStringsDialog::OnSubmit);
+    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->c3, &QPushButton::clicked, this, &FeatureStringsDialog::OnBrowse);
+}
+
+FeatureStringsDialog::~FeatureStringsDialog() = default;
+
+int FeatureStringsDialog::OnInitDialog() {
+    keyColumns = {0};
+    inputControls = {1000, 1002};
+    columnWidths = {180, 220};
+    SetupGrid();
+    LoadGridRows();
+    return 1;
+}
+
+void FeatureStringsDialog::OnBrowse() {
+    const QString chosen =
+        chooseFile_(this, QStringLiteral("配置文件 (*.ini);;所有文件 (*)"));
+    if (!chosen.isEmpty()) ui_->c1002->setText(QDir::toNativeSeparators(chosen));
+}
+
+void FeatureStringsDialog::OnSubmit() {
+    if (ui_->c1000->text().trimmed().isEmpty()) {
+        ShowMessage(QStringLiteral("特征字符串不能为空！"), kErrorCaption);
+        return;
+    }
+    const QString path = ui_->c1002->text().trimmed();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        ShowMessage(QStringLiteral("此配置文件路径不存在！"), kErrorCaption);
+        return;
+    }
+    // A feature string already listed (any case) is not added again: the inputs then replace
+    // the row selected in the list.
+    if (SubmitInputs(QList<int>{0}, QString(), 0) == 0) SubmitInputs(std::nullopt, QString(), 1);
+}
+
+int RunFeatureStringsDialog(QWidget* parent) {
+    FeatureStringsDialog dlg(parent);
+    return dlg.exec();
+}

@@ -1,0 +1,187 @@
+#include "gui/dialogs/global_settings_dialog.h"
+
+#include "config/run_settings.h"
+#include "data/database.h"
+#include "data/password_protection.h"
+#include "data/table_names.h"
+#include "gui/dialogs/browse_for_folder.h"
+#include "gui/dialogs/create_missing_folder.h"
+#include "gui/dialogs/dialog_entry_points.h"
+#include "gui/dialogs/focus_out.h"
+#include "gui/dialogs/site_record_text.h"
+#include "support/code_page.h"
+#include "support/message_box.h"
+#include "ui_global_settings_dialog.h"
+
+#include <QApplication>
+
+namespace {
+const QString kErrorCaption = QStringLiteral("错误");
+
+QString RemoveTrailing(QString text, QChar c) {
+    while (text.endsWith(c)) text.chop(1);
+    return text;
+}
+
+// One item per line, joined with "|" after each, the trailing "|" removed.
+QString JoinLines(const QString& text) {
+    QString joined;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line.remove(QLatin1Char('\r'));
+        joined += line + QLatin1Char('|');
+    }
+    return RemoveTrailing(joined, QLatin1Char('|'));
+}
+
+QString LinesOf(const QStringList& items) {
+    QString text;
+    for (const QString& item : items) text += item + QStringLiteral("\r\n");
+    while (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    // The edit keeps bare line feeds; the stored form never sees them (JoinLines).
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+}  // namespace
+
+GlobalSettingsDialog::GlobalSettingsDialog(QWidget* parent)
+    : GridDialog(131, parent), ui_(std::make_unique<Ui::GlobalSettingsDialog>()) {
+    ui_->setupUi(this);
+    languageSection = QStringLiteral("GlobalSetdlg");
+    tableName = kGlobalsetTable;
+    setWindowIcon(QApplication::windowIcon());
+    backgroundColour = QColor(200, 250, 108);  // kept, though this dialog is drawn in the standard colours
+
+    connect(ui_->c1, &QPushButton::clicked, this, &GlobalSettingsDialog::OnSubmit);
+    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->c1004, &QPushButton::clicked, this, [this] { Browse(ui_->c1002); });
+    connect(ui_->c1005, &QPushButton::clicked, this, [this] { Browse(ui_->c1003); });
+    connect(ui_->c1009, &QPushButton::clicked, this, [this] { Browse(ui_->c1008); });
+    connect(ui_->c1016, &QPushButton::clicked, this, &GlobalSettingsDialog::OnAddSite);
+    connect(ui_->c1017, &QPushButton::clicked, this, &GlobalSettingsDialog::OnDeleteSite);
+    OnFocusOut(ui_->c1003, [this] { CreateMissingFolder(ui_->c1003->text()); });
+    OnFocusOut(ui_->c1002, [this] { OnTorrentFolderLeft(); });
+}
+
+GlobalSettingsDialog::~GlobalSettingsDialog() = default;
+
+int GlobalSettingsDialog::OnInitDialog() {
+    GridDialog::OnInitDialog();
+    keyColumns = {0};
+    inputControls = {1002, 1003, 1008, 1006, 1007, 1010, 1015};
+    ui_->c1002->setText(g_torrentDir);
+    ui_->c1003->setText(g_btFileDir);
+    ui_->c1008->setText(g_promoFileDir);
+    ui_->c1015->clear();
+    for (const QString& record : g_siteRecords) {
+        if (!record.isEmpty()) ui_->c1015->addItem(MaskedSiteRecord(record), record);
+    }
+    ui_->c1015->setCurrentIndex(ui_->c1015->count() > 0 ? 0 : -1);
+    ui_->c1006->setPlainText(LinesOf(g_trackers));
+    QStringList nodes;
+    for (const DhtNode& node : g_dhtNodes)
+        nodes.append(QStringLiteral("%1:%2").arg(FromCodePage(node.host)).arg(node.port));
+    ui_->c1007->setPlainText(LinesOf(nodes));
+    QString types;
+    for (const QString& type : g_triggerTypes) types += type + QLatin1Char('|');
+    ui_->c1010->setText(RemoveTrailing(types, QLatin1Char('|')));
+    SetupGrid();
+    LoadGridRows();
+    return 1;
+}
+
+void GlobalSettingsDialog::Browse(QLineEdit* target) {
+    QString folder;
+    BrowseForFolder(folder, this);
+    target->setText(folder);
+}
+
+void GlobalSettingsDialog::OnTorrentFolderLeft() {
+    const QString folder = ui_->c1002->text();
+    CreateMissingFolder(folder);
+    // An empty field names no folder: no DownBack folder beside whatever the working folder is.
+    if (folder.isEmpty()) return;
+    CreateMissingFolder(RemoveTrailing(folder, QLatin1Char('/')) + QStringLiteral("/DownBack"));
+}
+
+void GlobalSettingsDialog::OnAddSite() {
+    const QString domain = ui_->c1013->text().trimmed();
+    if (domain.isEmpty()) {
+        ShowMessage(QStringLiteral("网址不能为空"), kErrorCaption);
+        return;
+    }
+    if (ui_->c1015->findText(domain, Qt::MatchStartsWith) >= 0) {
+        ShowMessage(QStringLiteral("该网址已经存在，禁止重复添加！"), kErrorCaption);
+        return;
+    }
+    const QString account = ui_->c1011->text().trimmed();
+    const QString password = ui_->c1012->text().trimmed();
+    const QString siteType = ui_->c1014->text().trimmed();
+    QString boardId = ui_->c1018->text().trimmed();
+    if (boardId.isEmpty()) boardId = QStringLiteral("0");
+    // ":" and "|" separate the fields and the records: such a field would split its record
+    // wrongly when it is read back. The password is protected, which removes both.
+    if (!IsStorableSiteField(domain, true) || !IsStorableSiteField(account, false) ||
+        !IsStorableSiteField(siteType, false) || !IsStorableSiteField(boardId, false)) {
+        ShowMessage(QStringLiteral("网站信息中不能包含“:”或“|”字符！"), kErrorCaption);
+        return;
+    }
+    QString storedPassword;
+    if (!password.isEmpty()) {
+        storedPassword = ProtectPassword(password);
+        if (storedPassword.isEmpty()) {
+            ShowMessage(QStringLiteral("密码无法加密保存，未添加该网站！"), kErrorCaption);
+            return;
+        }
+    }
+    const QString record = QStringLiteral("%1:%2:%3:%4:%5")
+                               .arg(domain, account, storedPassword, siteType, boardId);
+    ui_->c1015->addItem(MaskedSiteRecord(record), record);
+    ui_->c1015->setCurrentIndex(ui_->c1015->count() - 1);
+    ui_->c1012->clear();
+}
+
+void GlobalSettingsDialog::OnDeleteSite() {
+    const int selected = ui_->c1015->currentIndex();
+    if (selected >= 0) ui_->c1015->removeItem(selected);
+    ui_->c1015->setCurrentIndex(ui_->c1015->count() > 0 ? 0 : -1);
+}
+
+QStringList GlobalSettingsDialog::SiteRecords() const {
+    QStringList records;
+    for (int i = 0; i < ui_->c1015->count(); ++i)
+        records.append(ui_->c1015->itemData(i).toString());
+    return records;
+}
+
+void GlobalSettingsDialog::OnSubmit() {
+    ui_->c1006->setPlainText(JoinLines(ui_->c1006->toPlainText()));
+    ui_->c1007->setPlainText(JoinLines(ui_->c1007->toPlainText()));
+    QStringList values = {ui_->c1002->text(),          ui_->c1003->text(),
+                          ui_->c1008->text(),          ui_->c1006->toPlainText(),
+                          ui_->c1007->toPlainText(),   ui_->c1010->text()};
+    QString sites;
+    bool protectedAll = true;
+    for (const QString& record : SiteRecords()) {
+        QString stored;
+        protectedAll = ProtectSiteRecord(record, stored) && protectedAll;
+        sites += stored + QLatin1Char('|');
+    }
+    sites = RemoveTrailing(sites, QLatin1Char('|'));
+    sites.remove(QLatin1Char('\r'));
+    sites.remove(QLatin1Char('\n'));
+    values.append(sites);
+
+    const FieldPairList pairs = MakeFieldPairs(columnNames, values);
+    const FieldPairList everyRow;  // the table holds one row: it is overwritten, or inserted
+    // A password that could not be protected is not written in the clear.
+    const int saved = protectedAll && !pairs.isEmpty()
+                          ? SaveRecord(pairs, kGlobalsetTable, &everyRow, 0)
+                          : 0;
+    ShowMessage(saved == 1 ? QStringLiteral("提交成功，设置将在软件重新启动后生效！")
+                           : QStringLiteral("提交失败！"));
+    accept();
+}
+
+int RunGlobalSettingsDialog(QWidget* parent) {
+    GlobalSettingsDialog dlg(parent);
+    return dlg.exec();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "gui/dialogs/grid_dialog.h"
+
+#include <memory>
+
+namespace Ui {
+class GlobalSettingsDialog;
+}
+
+// The global settings (the one row of table Globalset): working folders, trackers, DHT nodes,
+// trigger types and the publishing sites. It shows the values loaded at start-up and writes the
+// whole row on submit; they apply after a restart.
+class GlobalSettingsDialog : public GridDialog {
+    Q_OBJECT
+public:
+    explicit GlobalSettingsDialog(QWidget* parent = nullptr);
+    ~GlobalSettingsDialog() override;
+
+    void OnSubmit();
+    void OnAddSite();
+    void OnDeleteSite();
+    // The full records behind the site list, in list order.
+    QStringList SiteRecords() const;
+
+protected:
+    int OnInitDialog() override;
+
+private:
+    void Browse(class QLineEdit* target);
+    void OnTorrentFolderLeft();
+
+    std::unique_ptr<Ui::GlobalSettingsDialog> ui_;
+};

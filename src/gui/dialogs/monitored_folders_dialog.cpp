@@ -1,0 +1,83 @@
+#include "gui/dialogs/monitored_folders_dialog.h"
+
+#include "config/run_settings.h"
+#include "data/table_names.h"
+#include "gui/dialogs/browse_for_folder.h"
+#include "gui/dialogs/create_missing_folder.h"
+#include "gui/dialogs/dialog_entry_points.h"
+#include "gui/dialogs/focus_out.h"
+#include "gui/dialogs/sortable_list.h"
+#include "support/message_box.h"
+#include "ui_monitored_folders_dialog.h"
+
+MonitoredFoldersDialog::MonitoredFoldersDialog(QWidget* parent)
+    : GridDialog(129, parent), ui_(std::make_unique<Ui::MonitoredFoldersDialog>()) {
+    ui_->setupUi(this);
+    tableName = kSeedDirInfTable;
+    languageSection = QStringLiteral("adddir2monitordlg");
+    ui_->c1001->SetListOptions(0, 1000);
+    backgroundColour = QColor(200, 200, 108);
+    WireBackgroundFill(true);
+    WireControlColours(true);
+    BindList(ui_->c1001);
+    WireRowMenu();
+
+    connect(ui_->c1, &QPushButton::clicked, this, &MonitoredFoldersDialog::OnSubmit);
+    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->c1003, &QPushButton::clicked, this, &MonitoredFoldersDialog::OnBrowseFolder);
+    connect(ui_->c1004, &QPushButton::clicked, this, &MonitoredFoldersDialog::OnBrowseCopyTo);
+    OnFocusOut(ui_->c1007, [this] { CreateMissingFolder(ui_->c1007->text()); });
+}
+
+MonitoredFoldersDialog::~MonitoredFoldersDialog() = default;
+
+int MonitoredFoldersDialog::OnInitDialog() {
+    GridDialog::OnInitDialog();
+    keyColumns = {0};
+    inputControls = {1000, 1007, 1002, 1005, 1006};
+    headings = {QStringLiteral("待监控文件夹"), QStringLiteral("拷贝另存路径"),
+                QStringLiteral("过滤字符"), QStringLiteral("自动上传CID"),
+                QStringLiteral("复制另存模式")};
+    columnWidths = {250, 250, 120, 100, 100};
+    // After the language texts, which fill the inputs too.
+    ui_->c1005->setText(QStringLiteral("2"));
+    ui_->c1006->setText(QStringLiteral("0"));
+    ui_->c1007->setText(g_btFileDir);
+    ui_->c1002->setText(QStringLiteral("sample"));
+    SetupGrid();
+    LoadGridRows();
+    return 1;
+}
+
+void MonitoredFoldersDialog::OnSubmit() {
+    // Only a field with no characters at all takes its default; spaces reach the empty check.
+    const std::pair<QLineEdit*, QString> defaults[] = {
+        {ui_->c1000, QStringLiteral("c:\\httpd")}, {ui_->c1007, g_btFileDir},
+        {ui_->c1002, QStringLiteral("无")},        {ui_->c1005, QStringLiteral("123")},
+        {ui_->c1006, QStringLiteral("0")},
+    };
+    for (const auto& [edit, value] : defaults) {
+        if (edit->text().isEmpty()) edit->setText(value);
+    }
+    // A folder already listed (any letter case) is not added again: the inputs then change the
+    // row selected in the list.
+    if (SubmitInputs(QList<int>{0}, QString(), 0) == 0) SubmitInputs(std::nullopt, QString(), 1);
+    ShowMessage(QStringLiteral("提交成功，设置将在软件重新启动后生效！"));
+}
+
+void MonitoredFoldersDialog::OnBrowseFolder() {
+    QString folder;
+    BrowseForFolder(folder, this);
+    ui_->c1000->setText(folder);
+}
+
+void MonitoredFoldersDialog::OnBrowseCopyTo() {
+    QString folder;
+    BrowseForFolder(folder, this);
+    ui_->c1007->setText(folder);
+}
+
+int RunMonitoredFoldersDialog(QWidget* parent) {
+    MonitoredFoldersDialog dlg(parent);
+    return dlg.exec();
+}

@@ -1,0 +1,106 @@
+#include "gui/dialogs/publication_log_dialog.h"
+
+#include "config/run_settings.h"
+#include "data/database.h"
+#include "data/table_names.h"
+#include "gui/dialogs/dialog_entry_points.h"
+#include "gui/dialogs/focus_out.h"
+#include "gui/dialogs/sortable_list.h"
+#include "publish/publish_record.h"
+#include "support/leading_int.h"
+#include "ui_publication_log_dialog.h"
+
+namespace {
+const QString kPublished = QStringLiteral("1");
+constexpr int kTorrentPath = 0;
+constexpr int kFilePath = 1;
+constexpr int kPublishedColumn = 2;
+constexpr int kOrderColumn = 3;
+constexpr int kBoardId = 4;
+constexpr int kSite = 5;
+}  // namespace
+
+PublicationLogDialog::PublicationLogDialog(QWidget* parent)
+    : GridDialog(132, parent), ui_(std::make_unique<Ui::PublicationLogDialog>()) {
+    ui_->setupUi(this);
+    tableName = kPostLogTable;
+    languageSection = QStringLiteral("ViewPostLogDlg");
+    ui_->c1001->SetListOptions(1, 134);
+    backgroundColour = QColor(111, 139, 52);
+    WireBackgroundFill(true);
+    WireControlColours(true);
+    BindList(ui_->c1001);
+    WireRowMenu();
+    publish_ = [](const QString& contentPath, const QString& torrentPath, int boardId,
+                  const SiteRecord& site) {
+        return PublishRecord(contentPath, torrentPath, boardId, site);
+    };
+
+    connect(ui_->c1, &QPushButton::clicked, this, &PublicationLogDialog::OnPublishTicked);
+    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->c1007, &QRadioButton::clicked, this, &PublicationLogDialog::OnShowPublished);
+    connect(ui_->c1008, &QRadioButton::clicked, this, &PublicationLogDialog::OnShowUnpublished);
+    connect(ui_->c1009, &QCheckBox::clicked, this, &PublicationLogDialog::OnTickAll);
+    OnFocusOut(ui_->c1000, [this] { OnIntervalLeft(); });
+}
+
+PublicationLogDialog::~PublicationLogDialog() = default;
+
+int PublicationLogDialog::OnInitDialog() {
+    GridDialog::OnInitDialog();
+    columnWidths = {200, 200, 20, 120, 50, 100};
+    keyColumns = {kFilePath, kSite};
+    SetupGrid();
+    LoadQuery(QStringLiteral("select * from [%1] order by [%2] desc")
+                  .arg(kPostLogTable, headings.value(kOrderColumn)),
+              List(), 0, nullptr, QStringLiteral("SortableList"), 0);
+    fullRows_ = List()->GetRowStore();
+    ui_->c1000->setText(QString::number(g_publishInterval.load()));
+    return 1;
+}
+
+void PublicationLogDialog::ShowRows(bool published) {
+    filteredRows_.clear();
+    for (const TextRow& row : fullRows_) {
+        if ((row.value(kPublishedColumn) == kPublished) == published) filteredRows_.append(row);
+    }
+    // Ticks stay with their positions, not with the rows now standing there.
+    List()->SetRows(filteredRows_);
+}
+
+void PublicationLogDialog::OnShowPublished() { ShowRows(true); }
+
+void PublicationLogDialog::OnShowUnpublished() { ShowRows(false); }
+
+void PublicationLogDialog::OnTickAll() {
+    const int state = ui_->c1009->isChecked() ? 1 : 0;
+    for (int row = 0; row < List()->GetItemCount(); ++row) List()->SetCheck(row, state);
+}
+
+void PublicationLogDialog::OnIntervalLeft() { g_publishInterval = LeadingInt(ui_->c1000->text()); }
+
+void PublicationLogDialog::OnPublishTicked() {
+    // One row after the other on this thread; the list keeps showing the old state until the
+    // dialog is opened again.
+    for (int row = 0; row < List()->GetItemCount(); ++row) {
+        if (List()->GetCheck(row) != 1) continue;
+        const QString torrentPath = List()->GetItemText(row, kTorrentPath);
+        const QString filePath = List()->GetItemText(row, kFilePath);
+        const QString published = List()->GetItemText(row, kPublishedColumn);
+        const QString boardId = List()->GetItemText(row, kBoardId);
+        const QString domain = List()->GetItemText(row, kSite);
+        if (published == kPublished || !g_sites.Contains(domain)) continue;
+        publish_(filePath, torrentPath, LeadingInt(boardId), g_sites.Value(domain));
+    }
+}
+
+void PublicationLogDialog::OnCommand(int id) {
+    GridDialog::OnCommand(id);
+    // Under a filter the full copy shrinks to the rows still listed.
+    if (id == kDeleteCommand) fullRows_ = List()->GetRowStore();
+}
+
+int RunPublicationLogDialog(QWidget* parent) {
+    PublicationLogDialog dlg(parent);
+    return dlg.exec();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "config/site_record.h"
+#include "gui/dialogs/grid_dialog.h"
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class PublicationLogDialog;
+}
+
+// The publication log (table PostLog), newest first: filters for published and unpublished rows,
+// ticks, manual publishing of the ticked unpublished rows, deletion, and the publishing interval.
+class PublicationLogDialog : public GridDialog {
+    Q_OBJECT
+public:
+    // Publishes one release on one site (content path, torrent path, board id, site); the
+    // default is PublishRecord. Tests put a recorder here.
+    using Publisher = std::function<int(const QString& contentPath, const QString& torrentPath,
+                                        int boardId, const SiteRecord& site)>;
+
+    explicit PublicationLogDialog(QWidget* parent = nullptr);
+    ~PublicationLogDialog() override;
+
+    void SetPublisher(Publisher publisher) { publish_ = std::move(publisher); }
+
+    void OnShowPublished();    // 1007
+    void OnShowUnpublished();  // 1008
+    void OnTickAll();          // 1009
+    void OnIntervalLeft();     // 1000 loses the focus
+    void OnPublishTicked();    // 1
+    void OnCommand(int id) override;
+
+    const TextRowList& FullRows() const { return fullRows_; }
+
+protected:
+    int OnInitDialog() override;
+
+private:
+    void ShowRows(bool published);
+
+    std::unique_ptr<Ui::PublicationLogDialog> ui_;
+    Publisher publish_;
+    TextRowList fullRows_;
+    TextRowList filteredRows_;
+};

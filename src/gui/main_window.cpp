@@ -1,0 +1,432 @@
+#include "gui/main_window.h"
+
+#include "gui/gradient_progress_bar.h"
+#include "gui/help_menu.h"
+#include "config/run_settings.h"
+#include "app/single_instance.h"
+#include "app/startup_sequence.h"
+#include "gui/tray_icon.h"
+#include "data/database.h"
+#include "data/table_names.h"
+#include "gui/dialogs/browse_for_folder.h"
+#include "gui/dialogs/dialog_entry_points.h"
+#include "pipeline/make_torrent_from_path.h"
+#include "pipeline/start_monitoring.h"
+#include "publish/auto_publish_pass.h"
+#include "ui_main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+// Menu commands of dialog 102's menu 129.
+enum Command {
+    kStart = 1,
+    kExit = 2,
+    kAddDir2Monitor = 32771,
+    kGlobalSet = 32772,
+    kViewPostLog = 32787,
+    kChooseFiles = 32780,
+    kChooseFolder = 32784,
+    kPromoTag = 32789,
+    kFeatureStrings = 32790,
+    kExitProgram = 32777,
+    kAutoPublish = 32774,
+    kAutoStart = 32775,
+    kFtpCheck = 32781,
+    kPrivateTorrent = 32779,
+    kHelp = 31779,
+    kOpenSite = 32776,
+    kLatestVersion = 32783,
+    kContactAuthor = 32785,
+};
+
+// The option toggles, in the order of their check marks in the second popup.
+struct Toggle {
+    int command;
+    std::atomic<int>& option;
+};
+const std::array<Toggle, 4> kToggles = {{
+    {kAutoPublish, g_autoPublish},
+    {kAutoStart, g_autoStart},
+    {kFtpCheck, g_ftpCheck},
+    {kPrivateTorrent, g_privateTorrent},
+}};
+
+const QString kTrayTip = QStringLiteral("单击可还原窗口！");
+const QString kMonitoringText = QStringLiteral("监控中……");
+
+int Inverted(int value) { return value == 0 ? 1 : 0; }
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/main_window/icons/tesspar_%1.png").arg(size));
+    return icon;
+}
+
+// String 101, the about command's text.
+QString AboutText() {
+    QFile file(QStringLiteral(":/main_window/string_101.txt"));
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+// A dropped folder arrives with a trailing separator; the pipeline splits names at the last one.
+QString DroppedPath(const QUrl& url) {
+    QString path = url.toLocalFile();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    return QDir::toNativeSeparators(path);
+}
+}  // namespace
+
+MainWindow::Services MainWindow::Services::Defaults() {
+    Services services;
+    services.startMonitoring = StartMonitoring;
+    services.stopMonitoring = StopMonitoring;
+    services.makeFile2Torrent = MakeTorrentFromPath;
+    services.updatePostLog = [](const FieldPairList& values, const FieldPairList& keys) {
+        return SaveRecord(values, kPostLogTable, &keys, 0);
+    };
+    services.autoPublishPass = AutoPublishPass;
+    services.runGlobalSet = RunGlobalSettingsDialog;
+    return services;
+}
+
+MainWindow::MainWindow(const QString& handOffPath, QWidget* parent)
+    : MainWindow(handOffPath, Services::Defaults(), parent) {}
+
+MainWindow::MainWindow(const QString& handOffPath, Services services, QWidget* parent)
+    : ColoredDialog(kResourceId, parent, 0),
+      ui_(std::make_unique<Ui::MainWindow102>()),
+      services_(std::move(services)),
+      handOffPath_(handOffPath),
+      caller_(this),
+      autoPublish_(services_.autoPublishPass),
+      trayAvailable_(TrayIcon::SystemTrayAvailable()) {
+    Q_INIT_RESOURCE(main_window);
+    languageSection = QStringLiteral("maindlg");
+    WireBackgroundFill(true);
+    WireControlColours(true);
+    BuildWindow();
+    ConnectCommands();
+    connect(&progressTimer_, &QTimer::timeout, this, [this] { OnTimer(kProgressTimerId); });
+}
+
+MainWindow::~MainWindow() {
+    g_stopWatching = 1;
+    tray_->Remove();
+    MainWindowBridge* self = this;
+    g_mainWindow.compare_exchange_strong(self, nullptr);
+}
+
+void MainWindow::BuildWindow() {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(ui_->menu129);
+    layout->addWidget(ui_->client);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    SetDialogMenuBar(ui_->menu129);
+    setAcceptDrops(true);
+
+    GradientProgressBar* progress = Progress();
+    progress->SetRange(0, 100);
+    progress->SetStep(1);
+    progress->SetPos(0);
+
+    icon_ = ProgramIcon();
+    tray_ = new TrayIcon(this);
+    connect(tray_, &TrayIcon::Notified, this, &MainWindow::OnTrayNotify);
+    trayMenu_ = std::make_unique<QMenu>();
+    connect(trayMenu_->addAction(QStringLiteral("关闭")), &QAction::triggered, this,
+            [this] { OnCommand(kExit); });
+}
+
+void MainWindow::ConnectCommands() {
+    connect(Button(kStart), &QPushButton::clicked, this, [this] { OnCommand(kStart); });
+    connect(Button(kExit), &QPushButton::clicked, this, [this] { OnCommand(kExit); });
+    // The form makes the menu's commands children of the dialog itself.
+    for (QAction* action : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+        bool numeric = false;
+        const int id = action->objectName().toInt(&numeric);
+        if (numeric) connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    }
+}
+
+int MainWindow::OnInitDialog() {
+    ColoredDialog::OnInitDialog();
+    g_appVersion = ProductVersion();
+    AddAboutCommand();
+    setWindowIcon(icon_);
+    ShowLoadedToggles();
+    g_mainWindow = this;
+
+    StartupHooks hooks;
+    hooks.openGlobalSet = [this] { services_.runGlobalSet(this); };
+    hooks.startMonitoring = services_.startMonitoring;
+    if (LoadRunSettings(hooks) == StartupOutcome::EndProgram) {
+        // The command-line path is not seeded: its worker would be cut off by the exit.
+        endedAtStartup_ = true;
+        done(QDialog::Accepted);
+        return 1;
+    }
+
+    setWindowTitle(windowTitle() + g_appVersion);
+    if (instance_) {
+        instance_->Register();
+        connect(instance_, &SingleInstance::PathHandedOver, this, [this](const QString& path) {
+            ShowFromTray();
+            OnSeedPath(path);
+        });
+    }
+    if (!handOffPath_.isEmpty()) OnSeedPath(handOffPath_);
+    return 1;
+}
+
+// Linux windows have no system menu to extend, so the about command closes the help menu, where
+// desktop programs keep it.
+void MainWindow::AddAboutCommand() {
+    const QString text = AboutText();
+    if (text.isEmpty()) return;
+    QMenu* help = ui_->menuHelp;
+    help->addSeparator();
+    QAction* about = help->addAction(text);
+    about->setObjectName(QString::number(kAboutCommand));
+    connect(about, &QAction::triggered, this, [this] { OnCommand(kAboutCommand); });
+}
+
+// Running each toggle on the inverted value leaves it exactly 0 or 1, with its check mark.
+void MainWindow::ShowLoadedToggles() {
+    for (const Toggle& toggle : kToggles) {
+        toggle.option = Inverted(toggle.option);
+        OnToggle(toggle.command);
+    }
+}
+
+void MainWindow::OnToggle(int command) {
+    const QList<QAction*> popups = ui_->menu129->actions();
+    for (int position = 0; position < static_cast<int>(kToggles.size()); ++position) {
+        const Toggle& toggle = kToggles[static_cast<size_t>(position)];
+        if (toggle.command != command) continue;
+        toggle.option = Inverted(toggle.option);
+        QMenu* options = popups.value(1) ? popups.value(1)->menu() : nullptr;
+        if (QAction* item = options ? options->actions().value(position) : nullptr)
+            item->setChecked(toggle.option == 1);
+        return;
+    }
+}
+
+void MainWindow::RunUntilExit() {
+    EnsureInitialized();
+    if (endedAtStartup_ || exiting_) return;
+    show();
+    QEventLoop loop;
+    connect(this, &MainWindow::ExitRequested, &loop, &QEventLoop::quit);
+    loop.exec();
+    caller_.SetLoopEnded();
+}
+
+void MainWindow::OnCommand(int id) {
+    switch (id) {
+    case kStart: services_.startMonitoring(); break;
+    case kExit:
+    case kExitProgram: ExitCommand(); break;
+    case kAddDir2Monitor: RunMonitoredFoldersDialog(this); break;
+    case kGlobalSet: services_.runGlobalSet(this); break;
+    case kViewPostLog: RunPublicationLogDialog(this); break;
+    case kChooseFiles: ChooseFilesToSeed(); break;
+    case kChooseFolder: ChooseFolderToSeed(); break;
+    case kPromoTag: RunPromotionTagDialog(this); break;
+    case kFeatureStrings: RunFeatureStringsDialog(this); break;
+    case kAutoPublish:
+    case kAutoStart:
+    case kFtpCheck:
+    case kPrivateTorrent: OnToggle(id); break;
+    case kHelp: OpenUsageNotes(); break;
+    case kOpenSite: OpenFirstSite(); break;
+    case kLatestVersion: CheckLatestVersion(this); break;
+    case kContactAuthor: OpenContactPage(); break;
+    case kAboutCommand: RunAboutDialog(this); break;
+    default: break;
+    }
+}
+
+void MainWindow::ExitCommand() {
+    exiting_ = true;
+    services_.stopMonitoring();
+    progressTimer_.stop();
+    tray_->Remove();
+    CloseModalDialogs();
+    hide();
+    emit ExitRequested();
+}
+
+// A termination signal can arrive while a dialog or message box runs its own loop; the exit
+// would wait behind it for an operator who may not be there.
+void MainWindow::CloseModalDialogs() {
+    constexpr int kDeepestNesting = 16;
+    for (int i = 0; i < kDeepestNesting; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == this) return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+}
+
+void MainWindow::accept() { OnCommand(kStart); }
+
+void MainWindow::reject() { OnCommand(kExit); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (exiting_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    HideToTray();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    ColoredDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
+    if (exiting_ || !trayAvailable_) return;
+    // Changing the state from inside its own notification confuses some window managers.
+    QTimer::singleShot(0, this, [this] {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        HideToTray();
+    });
+}
+
+void MainWindow::HideToTray() {
+    if (!trayAvailable_) {
+        showMinimized();
+        return;
+    }
+    tray_->Add(icon_, kTrayTip, trayMenu_.get());
+    hide();
+}
+
+void MainWindow::ShowFromTray() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+int MainWindow::OnTrayNotify(int iconId, int mouseMessage) {
+    if (iconId != TrayIcon::kIconId) return 1;
+    switch (mouseMessage) {
+    case TrayIcon::kLeftButtonDoubleClick:
+    case TrayIcon::kLeftButtonUp: ShowFromTray(); break;
+    case TrayIcon::kRightButtonUp: trayMenu_->popup(QCursor::pos()); break;
+    default: break;
+    }
+    return 0;
+}
+
+int MainWindow::OnTorrentMade(int wParam, int) {
+    if (wParam) {
+        const int count = ++g_madeTorrentCount;
+        setWindowTitle(QStringLiteral("自动制作种子数：%1").arg(count));
+    }
+    return 1;
+}
+
+int MainWindow::OnSeedPath(const QString& path) {
+    services_.makeFile2Torrent(path);
+    return 0;
+}
+
+int MainWindow::OnUpdatePostLog(const FieldPairList& values, const FieldPairList& keys) {
+    return services_.updatePostLog(values, keys);
+}
+
+void MainWindow::OnTimer(int timerId) {
+    if (timerId == kProgressTimerId) {
+        GradientProgressBar* progress = Progress();
+        progress->StepIt();
+        if (progress->GetPos() >= progress->GetUpper()) progress->SetPos(0);
+    } else if (timerId == AutoPublishTimer::kTimerId) {
+        autoPublish_.Tick();
+    }
+}
+
+void MainWindow::StartTimers() {
+    caller_.Call([this] {
+        progressTimer_.start(kProgressIntervalMs);
+        autoPublish_.Start(autoPublishIntervalMs_);
+        Button(kStart)->setText(kMonitoringText);
+    });
+}
+
+void MainWindow::TorrentMade() {
+    caller_.Call([this] {
+        // After the event loop has ended the call runs on the worker, which must not touch the
+        // window; the count is all that is left to keep.
+        if (QThread::currentThread() == thread())
+            OnTorrentMade(1, 1);
+        else
+            ++g_madeTorrentCount;
+    });
+}
+
+int MainWindow::UpdatePostLog(const FieldPairList& values, const FieldPairList& keys) {
+    int result = 0;
+    caller_.Call([&] { result = OnUpdatePostLog(values, keys); });
+    return result;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) services_.makeFile2Torrent(DroppedPath(url));
+    }
+    event->acceptProposedAction();
+}
+
+void MainWindow::ChooseFilesToSeed() {
+    const QStringList files =
+        QFileDialog::getOpenFileNames(this, QString(), QString(), QStringLiteral("All Files (*)"));
+    for (const QString& file : files) services_.makeFile2Torrent(QDir::toNativeSeparators(file));
+}
+
+void MainWindow::ChooseFolderToSeed() {
+    QString folder;
+    if (BrowseForFolder(folder, this)) services_.makeFile2Torrent(folder);
+}
+
+QPushButton* MainWindow::Button(int id) const {
+    return findChild<QPushButton*>(QString::number(id));
+}
+
+QAction* MainWindow::Command(int id) const { return findChild<QAction*>(QString::number(id)); }
+
+GradientProgressBar* MainWindow::Progress() const { return ui_->c1004; }
+
+bool MainWindow::TrayIconAdded() const { return tray_->IsAdded(); }
+
+bool MainWindow::TimersRunning() const {
+    return progressTimer_.isActive() && autoPublish_.IsActive();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/command_line.h"
+
+#include <QApplication>
+
+#include <memory>
+
+class MainWindow;
+class SingleInstance;
+class WidgetMessageBox;
+
+// The window program's application object: the start-up steps (hand-off to a running copy,
+// database, settings store), the main window until the exit command, then the exit steps.
+class TessparApplication : public QApplication {
+    Q_OBJECT
+public:
+    TessparApplication(int& argc, char** argv, const CommandLine& commandLine);
+    ~TessparApplication() override;
+
+    // Runs the main window when start-up succeeds; returns false like the framework's hook, so
+    // that shut-down follows.
+    bool InitInstance();
+    // Saves the settings store and the autostart entry (unless start-up ended early); returns
+    // the exit status.
+    int ExitInstance();
+    // InitInstance, then ExitInstance.
+    int Run();
+
+private:
+    CommandLine commandLine_;
+    std::unique_ptr<WidgetMessageBox> messageBox_;
+    std::unique_ptr<SingleInstance> instance_;
+    std::unique_ptr<MainWindow> mainWindow_;
+    int status_ = 0;
+};
+
+// Whether a window can be shown (a display, or a Qt platform chosen explicitly).
+bool HasDisplay();

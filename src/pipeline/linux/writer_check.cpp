@@ -1,0 +1,102 @@
+#include "pipeline/linux/writer_check.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+bool IsNumber(const char* text) {
+    if (!*text) return false;
+    for (; *text; ++text)
+        if (*text < '0' || *text > '9') return false;
+    return true;
+}
+
+// The open flags of one descriptor from /proc/PID/fdinfo/FD ("flags:\t0100002").
+bool OpenForWriting(const std::string& fdinfo) {
+    std::FILE* file = std::fopen(fdinfo.c_str(), "re");
+    if (!file) return false;
+    char line[128];
+    bool writing = false;
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, "flags:", 6) != 0) continue;
+        const unsigned long flags = std::strtoul(line + 6, nullptr, 8);
+        writing = (flags & O_ACCMODE) != O_RDONLY;
+        break;
+    }
+    std::fclose(file);
+    return writing;
+}
+
+bool ProcessHasWriter(const char* pid, dev_t device, ino_t inode, int ownFd) {
+    const std::string base = std::string("/proc/") + pid;
+    DIR* fds = ::opendir((base + "/fd").c_str());
+    if (!fds) return false;
+    const bool self = std::atoi(pid) == ::getpid();
+    bool found = false;
+    while (dirent* entry = ::readdir(fds)) {
+        if (!IsNumber(entry->d_name)) continue;
+        if (self && std::atoi(entry->d_name) == ownFd) continue;
+        struct stat target;
+        if (::stat((base + "/fd/" + entry->d_name).c_str(), &target) != 0) continue;
+        if (target.st_dev != device || target.st_ino != inode) continue;
+        if (OpenForWriting(base + "/fdinfo/" + entry->d_name)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(fds);
+    return found;
+}
+}  // namespace
+
+bool ProcHasWriter(const QString& path, int ownFd) {
+    struct stat wanted;
+    if (::stat(QFile::encodeName(path).constData(), &wanted) != 0) return false;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return false;
+    bool found = false;
+    while (dirent* entry = ::readdir(proc)) {
+        if (!IsNumber(entry->d_name)) continue;
+        if (ProcessHasWriter(entry->d_name, wanted.st_dev, wanted.st_ino, ownFd)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return found;
+}
+
+int ProbeFileWriter(const QString& path, int& error) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        ::close(fd);
+        error = 0;
+        return fd;
+    }
+    const int leaseError = errno;
+    if (leaseError == EAGAIN || leaseError == EBUSY) {
+        ::close(fd);
+        error = leaseError;
+        return -1;
+    }
+    // No lease for us here (not the file's owner, or no lease support): look for a writer instead.
+    const bool held = ProcHasWriter(path, fd);
+    ::close(fd);
+    error = held ? EBUSY : 0;
+    return held ? -1 : fd;
+}

@@ -1,0 +1,237 @@
+#include "pipeline/place_release.h"
+
+#include "recording_pipeline_events.h"
+#include "pipeline/promo_files.h"
+#include "pipeline_sandbox.h"
+
+#include <QFileInfo>
+
+namespace {
+const QString kArchives = QStringLiteral(TESSPAR_TEST_FIXTURES "/archives/");
+
+struct PlacementCase {
+    const char* what;
+    int mode;
+    const char* tag;
+    const char* item;         // N
+    QStringList files;        // below the monitored folder w; "name=@fixture" copies a fixture
+    const char* copyTo;       // below the case's folder; nullptr for none
+    const char* D;            // below the case's folder
+    const char* torrent;      // file name in the torrent folder
+    const char* NAME;
+    QStringList present;      // below the case's folder
+    QStringList absent;
+};
+
+QStringList OldSet(const QString& folder) {
+    return {folder + "Film.rar=@rar4-old-naming/Film.rar", folder + "Film.r00=@rar4-old-naming/Film.r00",
+            folder + "Film.r01=@rar4-old-naming/Film.r01"};
+}
+
+QStringList Rar5Set() {
+    QStringList files;
+    for (int n = 1; n <= 8; ++n)
+        files << QStringLiteral("Set.part0%1.rar=@rar5-volumes/Set.part0%1.rar").arg(n);
+    return files;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+class PlaceReleaseTest : public PipelineSandbox {
+protected:
+    // Each case gets its own folders: w (monitored), bt (default copy-to), torrents, promo.
+    QString PrepareCase(const QString& base, const QStringList& files) {
+        g_btFileDir = base + "/bt";
+        g_torrentDir = base + "/torrents";
+        g_promoFileDir = base + "/promo";
+        WriteFile(base + "/promo/promo.txt", "promotion");
+        WriteFile(base + "/postsetting.ini", "settings");
+        for (const QString& file : files) {
+            const QString name = base + "/w/" + file.section('=', 0, 0);
+            const QString content = file.section('=', 1);
+            if (content.startsWith('@')) {
+                QDir().mkpath(QFileInfo(name).path());
+                QFile::copy(kArchives + content.mid(1), name);
+            } else {
+                WriteFile(name, content.toUtf8());
+            }
+        }
+        return base + "/w";
+    }
+};
+
+TEST_F(PlaceReleaseTest, CopyModesPlaceTheReleaseAndNameIt) {
+    const QString advert = kAdvertFileName;
+    const QString html = QStringLiteral("LibarchiveAddingTest.html");
+    const PlacementCase cases[] = {
+        {"0, no tag, archive", 0, "", "Film.rar", OldSet(""), nullptr, "bt/Film", "Film.torrent", "Film",
+         {"bt/Film/" + html, "bt/Film/" + advert, "bt/Film/promo.txt", "bt/Film/postsetting.ini", "w/Film.rar"}, {}},
+        {"0, no tag, other file", 0, "", "Film.mkv", {"Film.mkv=m", "Film.nfo=n"}, nullptr, "bt/Film", "Film.mkv.torrent", "Film",
+         {"bt/Film/Film.mkv", "bt/Film/Film.nfo", "bt/Film/" + advert}, {"w/Film.mkv"}},
+        {"0, tag, other file beside the item", 0, "ABC", "Film.mkv", {"Film.mkv=m"}, nullptr, "w/Film[ABC]", "Film.mkv[ABC].torrent", "Film",
+         {"w/Film[ABC]/Film.mkv", "w/Film[ABC]/" + advert}, {"w/Film.mkv", "bt/Film"}},
+        {"0, tag, archive", 0, "ABC", "Film.rar", OldSet(""), nullptr, "bt/Film[ABC]", "Film[ABC].torrent", "Film",
+         {"bt/Film[ABC]/" + html}, {}},
+        {"1, first volume of a set", 1, "", "Set.part01.rar", Rar5Set(), nullptr, "bt/Set", "Set.torrent", "Set.part01",
+         {"bt/Set/home/antek/temp/build/unrar5/libarchive/bin/bsdcat_test"}, {}},
+        {"1, other file copied", 1, "", "Film.mkv", {"Film.mkv=m"}, nullptr, "bt/Film", "Film.mkv.torrent", "Film",
+         {"bt/Film/Film.mkv", "w/Film.mkv"}, {}},
+        {"2, other file moved", 2, "", "Film.mkv", {"Film.mkv=m"}, nullptr, "bt/Film", "Film.mkv.torrent", "Film",
+         {"bt/Film/Film.mkv"}, {"w/Film.mkv"}},
+        {"2, tag", 2, "ABC", "Film.mkv", {"Film.mkv=m"}, nullptr, "bt/Film[ABC]", "Film.mkv[ABC].torrent", "Film",
+         {"bt/Film[ABC]/Film.mkv"}, {"w/Film.mkv"}},
+        {"other mode, tag", 7, "ABC", "Film.mkv", {"Film.mkv=m"}, nullptr, "w/Film[ABC]", "Film.mkv[ABC].torrent", "Film",
+         {"w/Film[ABC]/Film.mkv"}, {"w/Film.mkv"}},
+        {"other mode, no tag", 7, "", "Film.mkv", {"Film.mkv=m"}, nullptr, "bt/Film", "Film.mkv.torrent", "Film",
+         {"bt/Film/Film.mkv"}, {"w/Film.mkv"}},
+        {"1, sub-folder copied whole", 1, "", "sub/a.avi", {"sub/a.avi=a", "sub/b.txt=b"}, nullptr, "bt/sub", "a.avi.torrent", "a",
+         {"bt/sub/a.avi", "bt/sub/b.txt", "w/sub/a.avi"}, {}},
+        {"2, sub-folder moved whole", 2, "", "sub/a.avi", {"sub/a.avi=a", "sub/b.txt=b"}, nullptr, "bt/sub", "a.avi.torrent", "a",
+         {"bt/sub/a.avi", "bt/sub/b.txt"}, {"w/sub"}},
+        {"0, sub-folder is the release", 0, "", "sub/a.avi", {"sub/a.avi=a", "sub/b.txt=b"}, nullptr, "w/sub", "a.avi.torrent", "a",
+         {"w/sub/a.avi", "w/sub/" + advert, "w/sub/promo.txt"}, {"bt/sub"}},
+        {"0, archive in a sub-folder", 0, "", "sub/Film.rar", OldSet("sub/"), nullptr, "bt/sub", "sub.torrent", "sub",
+         {"bt/sub/" + html, "bt/sub/" + advert}, {}},
+        {"the folder's own copy-to path", 1, "", "Film.mkv", {"Film.mkv=m"}, "own", "own/Film", "Film.mkv.torrent", "Film",
+         {"own/Film/Film.mkv"}, {"bt/Film"}},
+        {"a dot in the copy root", 1, "", "Film", {"Film=m"}, "bt.files", "bt.files/Film", "Film.torrent", "Film",
+         {"bt.files/Film/Film"}, {}},
+        {"a move never replaces a placed file", 2, "", "Film.mkv", {"Film.mkv=new"}, "bt", "bt/Film", "Film.mkv.torrent", "Film",
+         {"w/Film.mkv", "bt/Film/Film.mkv"}, {}},
+    };
+    box.Write(QStringLiteral("r16/bt/Film/Film.mkv"), "placed before");
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString base = box.File(QStringLiteral("r%1").arg(&c - cases));
+        g_promoTag.Set(QString::fromUtf8(c.tag));
+        MonitoredFolder record;
+        record.folder = PrepareCase(base, c.files);
+        record.itemName = QString::fromUtf8(c.item);
+        record.copyToPath = c.copyTo ? base + "/" + c.copyTo : QString();
+        record.copyMode = c.mode;
+        ReleasePlan plan;
+        ASSERT_EQ(PlaceRelease(record, plan), 1);
+        EXPECT_EQ(plan.D, base + "/" + c.D);
+        EXPECT_EQ(plan.T, base + "/torrents/" + c.torrent);
+        EXPECT_EQ(plan.NAME, QString::fromUtf8(c.NAME));
+        EXPECT_EQ(plan.INTRO, QStringLiteral("简介：") + c.NAME);
+        for (const QString& path : c.present) EXPECT_TRUE(QFileInfo::exists(base + "/" + path)) << path.toStdString();
+        for (const QString& path : c.absent) EXPECT_FALSE(QFileInfo::exists(base + "/" + path)) << path.toStdString();
+    }
+    EXPECT_EQ(box.Read(QStringLiteral("r16/bt/Film/Film.mkv")), "placed before");
+    EXPECT_EQ(box.Read(QStringLiteral("r16/w/Film.mkv")), "new");
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("copyormove_pro:completename:") + box.File("r1/w/Film.mkv")));
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("IsDirectory: Film.mkv:") + box.File("r1/w/Film.mkv") + " 0"));
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("copyorwinrar:") + box.File("r1/w/Film.mkv") + ":" + box.File("r1/bt/Film")));
+}
+
+TEST_F(PlaceReleaseTest, AFolderGivenByHandIsPublishedInPlace) {
+    for (const char* folder : {"x/Album", "x/Album/"}) {
+        SCOPED_TRACE(folder);
+        const QString base = box.Path();
+        PrepareCase(base, {});
+        box.Write(QStringLiteral("x/postsetting.ini"), "beside the album");
+        box.Write(QStringLiteral("x/Album/01.flac"), "music");
+        MonitoredFolder record;
+        record.folder = box.File(QString::fromUtf8(folder));
+        ReleasePlan plan;
+        ASSERT_EQ(PlaceRelease(record, plan), 1);
+        EXPECT_EQ(plan.D, box.File(QString::fromUtf8(folder)));
+        EXPECT_EQ(plan.T, base + "/torrents/Album.torrent");
+        EXPECT_EQ(plan.NAME, QStringLiteral("Album"));
+        EXPECT_EQ(box.Read(QStringLiteral("x/Album/postsetting.ini")), "beside the album");
+        EXPECT_TRUE(QFileInfo::exists(box.File(QStringLiteral("x/Album/") + kAdvertFileName)));
+        EXPECT_EQ(box.Read(QStringLiteral("x/Album/promo.txt")), "promotion");
+        EXPECT_EQ(box.Read(QStringLiteral("x/Album/01.flac")), "music");
+        EXPECT_TRUE(LogLines().contains(QStringLiteral("IsDirectory: :") + box.File("x/Album/") + " 1"));
+    }
+}
+
+class ProcessUploadTest : public PlaceReleaseTest {
+protected:
+    void SetUp() override {
+        PlaceReleaseTest::SetUp();
+        g_mainWindow = &window;
+    }
+    void TearDown() override {
+        PlaceReleaseTest::TearDown();  // waits for the workers before the window goes
+        g_mainWindow = nullptr;
+    }
+    bool Running() const { return RunningWorkerCount() > 0; }
+    FakeMainWindow window;
+};
+
+// The .sfv lists a volume that is still wrong; once it gets the listed content the item goes on.
+TEST_F(ProcessUploadTest, WaitsForTheSfvThenPlacesBuildsAndCounts) {
+    const QString w = PrepareCase(box.Path(), {"a.rar=volume", "a.r00=not yet"});
+    box.Write(QStringLiteral("w/a.sfv"), "; listed\r\na.r00 CBF43926\r\n");
+    MonitoredFolder record;
+    record.folder = w;
+    record.itemName = QStringLiteral("a.rar");
+    record.copyMode = 1;
+    StartWorker(record);
+    ASSERT_TRUE(WaitFor([&] { return CountLogLines(QStringLiteral("compare:")) >= 2; }));
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(window.torrentsMade, 0);
+    EXPECT_GE(CountLogLines(QStringLiteral("WhetherCouldMakeSeed:")), 4);  // probe line and pause line per attempt
+
+    box.Write(QStringLiteral("w/a.r00"), "123456789");
+    ASSERT_TRUE(WaitFor([&] { return !Running(); }));
+    WaitForRunningWorkers();
+    EXPECT_EQ(window.torrentsMade, 1);
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("file1.Open(:")));
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("CreateSeedAndMagnetUri:") + box.File("bt/a") + " : " +
+                                    box.File("torrents/a.torrent")));
+}
+
+TEST_F(ProcessUploadTest, AnItemHeldOpenWaitsUntilReleased) {
+    const QString w = PrepareCase(box.Path(), {"b.mkv=growing"});
+    QFile writer(w + "/b.mkv");
+    ASSERT_TRUE(writer.open(QIODevice::Append));
+    MonitoredFolder record;
+    record.folder = w;
+    record.itemName = QStringLiteral("b.mkv");
+    StartWorker(record);
+    ASSERT_TRUE(WaitFor([&] { return CountLogLines(QStringLiteral("WhetherCouldMakeSeed:-1")) >= 2; }));
+    EXPECT_TRUE(QFileInfo::exists(w + "/b.mkv"));
+    writer.close();
+    ASSERT_TRUE(WaitFor([&] { return !Running(); }));
+    EXPECT_EQ(window.torrentsMade, 1);
+    EXPECT_TRUE(QFileInfo::exists(box.File("bt/b/b.mkv")));
+}
+
+TEST_F(ProcessUploadTest, FtpAssistedModeMakesNoReadinessCheck) {
+    g_ftpCheck = 1;
+    const QString w = PrepareCase(box.Path(), {"c.mkv=held"});
+    QFile writer(w + "/c.mkv");
+    ASSERT_TRUE(writer.open(QIODevice::Append));
+    MonitoredFolder record;
+    record.folder = w;
+    record.itemName = QStringLiteral("c.mkv");
+    StartWorker(record);
+    ASSERT_TRUE(WaitFor([&] { return !Running(); }));
+    EXPECT_EQ(window.torrentsMade, 1);
+    EXPECT_EQ(CountLogLines(QStringLiteral("WhetherCouldMakeSeed")), 0);
+}
+
+TEST_F(ProcessUploadTest, StoppedWorkersAbandonAnItemThatIsNotReady) {
+    const QString w = PrepareCase(box.Path(), {"d.rar=volume"});
+    box.Write(QStringLiteral("w/d.sfv"), "d.r00 12345678\r\n");  // never there
+    SetWorkerWaits({std::chrono::milliseconds(0), std::chrono::minutes(10)});
+    MonitoredFolder record;
+    record.folder = w;
+    record.itemName = QStringLiteral("d.rar");
+    StartWorker(record);
+    ASSERT_TRUE(WaitFor([&] { return CountLogLines(QStringLiteral("compare:")) >= 1; }));
+    StopWorkers();
+    ASSERT_TRUE(WaitFor([&] { return !Running(); }, std::chrono::milliseconds(2000)));
+    EXPECT_EQ(window.torrentsMade, 0);
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("copyormove_pro:abandoned:") + w + "/d.rar"));
+    EXPECT_TRUE(QFileInfo::exists(w + "/d.rar"));
+}
+}  // namespace
