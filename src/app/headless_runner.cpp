@@ -1,37 +1,29 @@
 #include "app/headless_runner.h"
 
-#include "config/default_global_settings.h"
 #include "app/exit_signals.h"
 #include "app/instance_lifecycle.h"
-#include "config/run_settings.h"
 #include "app/single_instance.h"
 #include "app/startup_sequence.h"
+#include "config/default_global_settings.h"
 #include "data/database.h"
-#include "data/table_names.h"
-#include "pipeline/make_torrent_from_path.h"
-#include "pipeline/build_torrent_and_publish.h"
-#include "pipeline/start_monitoring.h"
-#include "pipeline/worker_waits.h"
-#include "publish/auto_publish_pass.h"
+#include "support/log_writer.h"
 #include "support/message_box.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 const QString kNotConfigured = QStringLiteral(
     "没有全局设置，无法开始监控：Globalset 表中没有记录。");
 }  // namespace
 
-HeadlessRunner::HeadlessRunner(const CommandLine& commandLine, const Folders& folders)
-    : commandLine_(commandLine), folders_(folders), caller_(this), autoPublish_(AutoPublishPass) {}
+HeadlessRunner::HeadlessRunner(const CommandLine& commandLine, const Folders& folders,
+                               const EngineWaits& waits)
+    : commandLine_(commandLine), folders_(folders), waits_(waits) {}
 
-HeadlessRunner::~HeadlessRunner() {
-    if (waiter_.joinable()) waiter_.join();
-    MainWindowBridge* self = this;
-    g_mainWindow.compare_exchange_strong(self, nullptr);
-}
+HeadlessRunner::~HeadlessRunner() { engine_.reset(); }
 
 int HeadlessRunner::Run() {
     QString path;
@@ -39,8 +31,8 @@ int HeadlessRunner::Run() {
     // A --once run is a job of its own: it does its path's work itself, so that its exit status
     // can tell whether a torrent was written, and it leaves the hand-off to the resident copy.
     SingleInstance instance(folders_.socket, QCoreApplication::applicationFilePath(),
-                            g_promoTag.Get());
-    switch (BeginInstance(path, commandLine_.once ? nullptr : &instance)) {
+                            options_.PromoTag());
+    switch (BeginInstance(path, commandLine_.once ? nullptr : &instance, options_)) {
     case InstanceStart::Run: break;
     case InstanceStart::HandedOff: return 0;
     case InstanceStart::HandOffFailed:
@@ -50,16 +42,16 @@ int HeadlessRunner::Run() {
     ExitSignals exitSignals;
     connect(&exitSignals, &ExitSignals::ExitRequested, this, &HeadlessRunner::ExitCommand);
 
-    g_appVersion = ProductVersion();
-    NormaliseToggles();
-    g_mainWindow = this;
+    if (waits_.retryInterval == EngineWaits().retryInterval)
+        waits_.retryInterval = ConfiguredRetryInterval();
+    engine_ = std::make_unique<ReleaseEngine>(options_, config_, this, ConfiguredWorkerCount(), waits_);
     StartupHooks hooks;
     hooks.openGlobalSet = [] { WriteDefaultGlobalSettings(); };
     if (commandLine_.once)
         hooks.startMonitoring = [] {};  // a one-off job watches no folders
     else
-        hooks.startMonitoring = StartMonitoring;
-    switch (LoadRunSettings(hooks)) {
+        hooks.startMonitoring = [this] { engine_->StartMonitoring(); };
+    switch (LoadRunSettings(config_, hooks)) {
     case StartupOutcome::Monitoring: break;
     case StartupOutcome::EndProgram: return Finish(1);
     case StartupOutcome::NotConfigured:
@@ -67,62 +59,45 @@ int HeadlessRunner::Run() {
         return Finish(1);
     }
 
-    if (!commandLine_.once) {
-        if (!instance.Register())
-            std::fprintf(stderr, "tesspar: another copy answers on %s\n",
-                         qPrintable(instance.SocketPath()));
-        connect(&instance, &SingleInstance::PathHandedOver, this, &MakeTorrentFromPath);
+    if (commandLine_.once) {
+        // The one path only: the queue of the resident copy is left to it. The wait runs beside
+        // the event loop, so that SIGTERM still ends the run.
+        if (!path.isEmpty() && engine_->SubmitPath(path)) {
+            std::jthread waiter([this] {
+                engine_->WaitIdle();
+                QMetaObject::invokeMethod(this, &HeadlessRunner::ExitCommand, Qt::QueuedConnection);
+            });
+            QCoreApplication::exec();
+            engine_->Stop();  // ends the wait when the loop ended for a signal
+        }
+        return Finish(engine_->WrittenTorrentCount() > 0 ? 0 : 1);
     }
-    if (!path.isEmpty()) MakeTorrentFromPath(path);
-    if (commandLine_.once) WaitForWorkersThenExit();
+    engine_->ResumeUnfinished();
+    if (!instance.Register())
+        std::fprintf(stderr, "tesspar: another copy answers on %s\n",
+                     qPrintable(instance.SocketPath()));
+    connect(&instance, &SingleInstance::PathHandedOver, this,
+            [this](const QString& handed) { engine_->SubmitPath(handed); });
+    if (!path.isEmpty()) engine_->SubmitPath(path);
 
     QCoreApplication::exec();
-    int status = 0;
-    if (commandLine_.once) status = WrittenTorrentCount() > 0 ? 0 : 1;
-    return Finish(status);
+    return Finish(0);
 }
 
 int HeadlessRunner::Finish(int status) {
-    caller_.SetLoopEnded();
-    EndInstance(folders_.autostart);
-    autoPublish_.WaitForPasses();
-    WaitProcessingEvents([this] { return waiterDone_.load(); });
-    if (waiter_.joinable()) waiter_.join();
+    // Every thread is joined before the settings are saved and the database closes.
+    if (engine_) engine_->Stop();
+    EndInstance(options_, folders_.autostart);
     return status;
 }
 
-void HeadlessRunner::WaitForWorkersThenExit() {
-    waiterDone_ = false;
-    waiter_ = std::thread([this] {
-        WaitForWorkers();
-        QMetaObject::invokeMethod(this, &HeadlessRunner::ExitCommand, Qt::QueuedConnection);
-        waiterDone_ = true;
-    });
-}
-
-void HeadlessRunner::ExitCommand() {
-    StopMonitoring();
-    // A worker still waiting for its upload to complete gives it up, so --once cannot hang here.
-    StopWorkers();
-    QCoreApplication::exit(0);
-}
-
-void HeadlessRunner::StartTimers() {
-    caller_.Call([this] { autoPublish_.Start(AutoPublishTimer::ConfiguredIntervalMs()); });
-}
+void HeadlessRunner::ExitCommand() { QCoreApplication::exit(0); }
 
 void HeadlessRunner::TorrentMade() {
-    caller_.Call([] {
-        const int count = ++g_madeTorrentCount;
-        std::printf("%s\n", qPrintable(QStringLiteral("自动制作种子数：%1").arg(count)));
-        std::fflush(stdout);
-    });
-}
-
-int HeadlessRunner::UpdatePostLog(const FieldPairList& values, const FieldPairList& keys) {
-    int result = 0;
-    caller_.Call([&] { result = SaveRecord(values, kPostLogTable, &keys, 0); });
-    return result;
+    const int count = ++madeTorrents_;
+    const QByteArray line = QStringLiteral("自动制作种子数：%1\n").arg(count).toLocal8Bit();
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fflush(stdout);
 }
 
 int RunHeadless(const CommandLine& commandLine) {

@@ -1,50 +1,50 @@
 #pragma once
 
-#include "app/auto_publish_timer.h"
 #include "app/command_line.h"
-#include "config/main_window_bridge.h"
-#include "app/synchronous_call.h"
+#include "app/release_engine.h"
+#include "config/current_config.h"
+#include "config/options.h"
+#include "pipeline/pipeline_events.h"
 
 #include <QObject>
 #include <QString>
 
-#include <atomic>
-#include <thread>
+#include <memory>
 
 // The program without a window: the same start-up, monitoring, processing and publishing on a
 // QCoreApplication. Message boxes go to magnet.log and standard error (the default service);
 // SIGINT and SIGTERM are the exit command; a first start without global settings writes default
 // ones. With --once it seeds its path, waits for that work and exits.
-class HeadlessRunner : public QObject, public MainWindowBridge {
+class HeadlessRunner : public QObject, public PipelineEvents {
     Q_OBJECT
 public:
     struct Folders {
         QString socket;     // where the single-instance socket lives
         QString autostart;  // where the autostart entry goes
     };
-    HeadlessRunner(const CommandLine& commandLine, const Folders& folders);
+    HeadlessRunner(const CommandLine& commandLine, const Folders& folders,
+                   const EngineWaits& waits = EngineWaits());
     ~HeadlessRunner() override;
 
     // The whole run; returns the exit status.
     int Run();
 
-    void StartTimers() override;
-    void TorrentMade() override;
-    int UpdatePostLog(const FieldPairList& values, const FieldPairList& keys) override;
-
-    // Stops the watchers and ends the event loop; the settings are saved after it.
+    // Ends the event loop; the engine is stopped and the settings saved after it.
     void ExitCommand();
+
+    // PipelineEvents: "自动制作种子数：N" on standard output.
+    void TorrentMade() override;
 
 private:
     int Finish(int status);
-    void WaitForWorkersThenExit();
 
     CommandLine commandLine_;
     Folders folders_;
-    UiThreadCaller caller_;
-    AutoPublishTimer autoPublish_;
-    std::thread waiter_;
-    std::atomic<bool> waiterDone_{true};
+    EngineWaits waits_;
+    Options options_;
+    CurrentConfig config_;
+    std::unique_ptr<ReleaseEngine> engine_;
+    std::atomic<int> madeTorrents_{0};
 };
 
 // main's entry for --headless; needs a QCoreApplication.

@@ -1,8 +1,6 @@
 #include "app/instance_lifecycle.h"
 
 #include "config/options_store.h"
-#include "config/run_settings.h"
-#include "app/release_publisher.h"
 #include "app/single_instance.h"
 #include "data/database.h"
 #include "data/table_names.h"
@@ -24,11 +22,10 @@ void PrepareProgramFolder(const QString& home) {
     QDir().mkpath(ProgramFolder());
 }
 
-InstanceStart BeginInstance(const QString& path, SingleInstance* instance) {
+InstanceStart BeginInstance(const QString& path, SingleInstance* instance, Options& options) {
     if (instance) {
         const int handed = instance->HandOff(path);
         if (handed != 0) {
-            g_saveSettingsOnExit = 0;
             if (handed == 1) return InstanceStart::HandedOff;
             std::fprintf(stderr, "tesspar: the running copy did not answer\n");
             return InstanceStart::HandOffFailed;
@@ -37,17 +34,14 @@ InstanceStart BeginInstance(const QString& path, SingleInstance* instance) {
     LoadCodePageSetting();
     if (!OpenDatabase(ResolveProgramPath(kDatabaseFileName))) {
         ShowMessage(kDatabaseFailed);
-        g_saveSettingsOnExit = 0;
         return InstanceStart::DatabaseFailed;
     }
-    ConfigLoadSave(1);
-    static ReleasePublisher publisher;  // stateless
-    SetSitePublisher(&publisher);
+    LoadOptions(options);
+    options.NormaliseToggles();
     return InstanceStart::Run;
 }
 
-void EndInstance(const QString& autostartFolder) {
-    if (!g_saveSettingsOnExit) return;
-    ConfigLoadSave(0);
-    UpdateAutostartEntry(g_autoStart, autostartFolder);
+void EndInstance(const Options& options, const QString& autostartFolder) {
+    SaveOptions(options);
+    UpdateAutostartEntry(options.autoStart, autostartFolder);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/autostart.h"
+#include "config/options.h"
 
 #include <QString>
 
@@ -10,7 +11,7 @@ class SingleInstance;
 // headless mode.
 
 enum class InstanceStart {
-    Run,             // this copy runs; database open, option settings loaded
+    Run,             // this copy runs; database open, option settings loaded and normalised
     HandedOff,       // a running copy took the path; this copy ends (status 0)
     HandOffFailed,   // a running copy took the connection but never answered; this copy ends
     DatabaseFailed,  // the message was shown; this copy ends
@@ -20,10 +21,9 @@ enum class InstanceStart {
 void PrepareProgramFolder(const QString& home);
 
 // Hands `path` to a running copy of this executable (when `instance` is given), then opens or
-// creates the database and loads the option settings. The two ending paths clear
-// g_saveSettingsOnExit, so that nothing is saved at exit.
-InstanceStart BeginInstance(const QString& path, SingleInstance* instance);
+// creates the database and loads the option settings. Only after Run is anything saved at exit.
+InstanceStart BeginInstance(const QString& path, SingleInstance* instance, Options& options);
 
-// At exit, unless start-up ended early: saves the option settings and writes or removes the
-// autostart entry.
-void EndInstance(const QString& autostartFolder = AutostartFolder());
+// At exit after a start that ran: saves the option settings and writes or removes the autostart
+// entry.
+void EndInstance(const Options& options, const QString& autostartFolder = AutostartFolder());

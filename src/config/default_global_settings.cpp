@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/table_names.h"
 #include "support/message_box.h"
+#include "support/paths.h"
 #include "support/program_path.h"
 
 #include <QDir>

@@ -1,6 +1,5 @@
 #include "config/options_store.h"
 
-#include "config/run_settings.h"
 #include "data/database.h"
 #include "data/table_names.h"
 #include "support/leading_int.h"
@@ -18,20 +17,20 @@ const QString kPromoTagKey = QStringLiteral("宣传标识");
 // The numeric settings in the order of their keys.
 struct NumericSetting {
     const QString& key;
-    std::atomic<int>& value;
+    std::atomic<int> Options::*value;
 };
 const std::array<NumericSetting, 5> kNumeric = {{
-    {kAutoStartKey, g_autoStart},
-    {kAutoPublishKey, g_autoPublish},
-    {kFtpCheckKey, g_ftpCheck},
-    {kPrivateKey, g_privateTorrent},
-    {kIntervalKey, g_publishInterval},
+    {kAutoStartKey, &Options::autoStart},
+    {kAutoPublishKey, &Options::autoPublish},
+    {kFtpCheckKey, &Options::ftpCheck},
+    {kPrivateKey, &Options::privateTorrent},
+    {kIntervalKey, &Options::publishInterval},
 }};
 
 // Only the first eight rows are examined; a key stored beyond them keeps its default.
 constexpr int kRowsExamined = 8;
 
-void Load() {
+void Load(Options& options) {
     TextRowList rows;
     LoadQuery(QStringLiteral("SELECT * FROM config"), nullptr, 0, &rows, QString(), 0);
     for (int i = 0; i < kRowsExamined && i < rows.size(); ++i) {
@@ -41,12 +40,12 @@ void Load() {
         bool matched = false;
         for (const NumericSetting& setting : kNumeric) {
             if (key == setting.key) {
-                setting.value = LeadingInt(row.at(1));
+                (options.*setting.value) = LeadingInt(row.at(1));
                 matched = true;
                 break;
             }
         }
-        if (!matched && key == kPromoTagKey) g_promoTag.Set(row.at(1));
+        if (!matched && key == kPromoTagKey) options.SetPromoTag(row.at(1));
     }
 }
 
@@ -57,16 +56,13 @@ void SaveOne(const QString& key, const QString& value) {
     SaveRecord(values, kConfigTable, &keys, 0);
 }
 
-void Save() {
+void Save(const Options& options) {
     for (const NumericSetting& setting : kNumeric)
-        SaveOne(setting.key, QString::number(setting.value.load()));
-    SaveOne(kPromoTagKey, g_promoTag.Get());
+        SaveOne(setting.key, QString::number((options.*setting.value).load()));
+    SaveOne(kPromoTagKey, options.PromoTag());
 }
 }  // namespace
 
-void ConfigLoadSave(int direction) {
-    if (direction == 1)
-        Load();
-    else
-        Save();
-}
+void LoadOptions(Options& options) { Load(options); }
+
+void SaveOptions(const Options& options) { Save(options); }

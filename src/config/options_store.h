@@ -1,4 +1,8 @@
 #pragma once
 
-// direction 1: reads table config into the six option settings; 0: writes them back.
-void ConfigLoadSave(int direction);
+#include "config/options.h"
+
+// Reads table config into the option settings (keys it lacks keep their values).
+void LoadOptions(Options& options);
+// Writes the option settings back to table config.
+void SaveOptions(const Options& options);

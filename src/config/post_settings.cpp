@@ -1,14 +1,8 @@
 #include "config/post_settings.h"
 
 #include <array>
-#include <mutex>
 
 namespace {
-
-// One preparation at a time: each starts from the fields the previous one left, so the "kept"
-// fields chain from release to release exactly as if releases were prepared one after another.
-std::mutex preparationLock;
-PostSettings sharedSettings;  // guarded by preparationLock
 
 const std::array<const char*, PostSettings::kLineCount> kFormKeys = {
     "name",  "enname",         "descr", "poster",  "imdb",    "imdburl",    "subtitle",   "strip",
@@ -33,25 +27,22 @@ QString PostSettings::FormKeyOfLine(int line) {
     return QString::fromLatin1(kFormKeys[line - 1]);
 }
 
-PostSettings SharedPostSettings() {
-    std::lock_guard lock(preparationLock);
-    return sharedSettings;
+PostSettings LatestPostSettings::Get() const {
+    std::lock_guard lock(lock_);
+    return fields_;
 }
 
-void UpdateSharedPostSettings(const std::function<void(PostSettings&)>& change) {
-    std::lock_guard lock(preparationLock);
-    change(sharedSettings);
+void LatestPostSettings::Update(const std::function<void(PostSettings&)>& change) {
+    std::lock_guard lock(lock_);
+    change(fields_);
 }
 
-PostSettings PrepareSharedPostSettings(const std::function<void(PostSettings&)>& prepare) {
-    std::lock_guard lock(preparationLock);
-    PostSettings fields = sharedSettings;
+PostSettings LatestPostSettings::Prepare(const std::function<void(PostSettings&)>& prepare) {
+    // One preparation at a time: each starts from the fields the previous one left, so the kept
+    // fields chain from release to release exactly as if releases were prepared one after another.
+    std::lock_guard lock(lock_);
+    PostSettings fields = fields_;
     prepare(fields);
-    sharedSettings = fields;
+    fields_ = fields;
     return fields;
-}
-
-void ResetPostSettings() {
-    std::lock_guard lock(preparationLock);
-    sharedSettings = PostSettings{};
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <mutex>
 
 // The post fields of a release, each named after the form key under which the tracker upload
 // sends it. Lines 1 to 23 of a postsetting.ini set them in this order; "nfo" is set from the
@@ -42,16 +43,19 @@ struct PostSettings {
     bool operator==(const PostSettings&) const = default;
 };
 
-// A copy of the process-wide record: the fields of the most recently prepared release, used by
-// publications that do not carry their own.
-PostSettings SharedPostSettings();
+// The post fields of the most recently prepared release. Each preparation starts from what the
+// previous one left (some fields carry over from release to release), and publications that do
+// not carry fields of their own (the retry pass) use it. Preparations run one at a time.
+class LatestPostSettings {
+public:
+    PostSettings Get() const;
+    // Changes the record under its lock (the upload clears a missing .nfo path there).
+    void Update(const std::function<void(PostSettings&)>& change);
+    // Runs `prepare` on a copy of the record under its lock, stores the result as the new record
+    // and returns it.
+    PostSettings Prepare(const std::function<void(PostSettings&)>& prepare);
 
-// Changes the process-wide record under its lock (the upload clears a missing .nfo path there).
-void UpdateSharedPostSettings(const std::function<void(PostSettings&)>& change);
-
-// Runs `prepare` on a copy of the process-wide record under its lock, stores the result as the
-// new record and returns it: preparations run one at a time, each from what the last one left.
-PostSettings PrepareSharedPostSettings(const std::function<void(PostSettings&)>& prepare);
-
-// Back to the values at program start: every field empty (tests).
-void ResetPostSettings();
+private:
+    mutable std::mutex lock_;
+    PostSettings fields_;
+};

@@ -3,10 +3,12 @@
 #include <QStringList>
 
 namespace {
-// Raised whenever a later version changes the tables; PrepareSchema then migrates.
-constexpr int kSchemaVersion = 1;
+// Raised whenever a later version changes the tables; PrepareSchema then migrates. Version 2 added
+// the work queue; every step is "if not exists", so an older file gains what it lacks.
+constexpr int kSchemaVersion = 2;
 
-// Columns are text, in the positions the program reads them by. PostLog's fourth column is filled
+// The five tables of the operator's data have text columns, in the positions the program reads them
+// by. PostLog's fourth column is filled
 // by the database at insert, to the millisecond, so that the log can list the newest first.
 const char* const kTables[] = {
     "CREATE TABLE IF NOT EXISTS [config] ("
@@ -27,6 +29,15 @@ const char* const kTables[] = {
 
     "CREATE TABLE IF NOT EXISTS [introduction] ("
     "[特征字符串] TEXT UNIQUE, [文件路径] TEXT)",
+
+    // Items accepted and not finished yet, with the stage each has reached, so that a restart
+    // resumes them; a row leaves when its item is done.
+    "CREATE TABLE IF NOT EXISTS [WorkQueue] ("
+    "[id] INTEGER PRIMARY KEY AUTOINCREMENT, [item_path] TEXT, [folder] TEXT, [item_name] TEXT, "
+    "[copy_to] TEXT, [filter] TEXT, [copy_mode] INTEGER, [board_id] INTEGER, [stage] INTEGER, "
+    "[release_dir] TEXT, [torrent_path] TEXT, [release_name] TEXT, [introduction] TEXT, "
+    "[post_fields] TEXT, [sites_done] INTEGER, "
+    "[added] TEXT DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')))",
 };
 
 int SchemaVersion(sqlite3* db) {

@@ -8,23 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <atomic>
-
 namespace {
-
-// Until the program installs its publisher, a written release goes nowhere.
-class NoSitePublisher : public SitePublisher {
-public:
-    int Publish(const QString&, const QString&, int, const SiteRecord&, const PostSettings&) override {
-        return 0;
-    }
-    void SaveUnpublished(const QString&, const QString&, int, const SiteRecord&) override {}
-};
-
-NoSitePublisher defaultPublisher;
-thread_local int lastCallWroteTorrent = 0;
-std::atomic<int> writtenTorrents{0};
-std::atomic<SitePublisher*> sitePublisher{&defaultPublisher};
 
 // Writes the whole file or nothing: a reader never sees half a torrent.
 bool WriteWhole(const QString& path, const QByteArray& bytes) {
@@ -37,65 +21,85 @@ bool WriteWhole(const QString& path, const QByteArray& bytes) {
     return file.commit();
 }
 
-// The copy kept in the DownBack folder beside T, when that folder exists; failures are silent.
-void WriteDownBackCopy(const QString& T, const QByteArray& bytes) {
-    const QFileInfo torrent(T);
+// The copy kept in the DownBack folder beside the torrent, when that folder exists; failures are
+// silent.
+void WriteDownBackCopy(const QString& torrentPath, const QByteArray& bytes) {
+    const QFileInfo torrent(torrentPath);
     const QString downBack = QDir(torrent.path()).filePath(QStringLiteral("DownBack"));
     if (!QFileInfo(downBack).isDir()) return;
     WriteWhole(QDir(downBack).filePath(QStringLiteral("__") + torrent.fileName()), bytes);
 }
 
-void PublishOnSites(const QString& D, const QString& T, int boardId, const PostSettings& fields) {
-    SitePublisher* publisher = sitePublisher.load();
-    // Read through the const interface only: several workers walk the sites at the same time.
-    const OrderedMap<SiteRecord>& sites = g_sites;
+int SiteBoardId(const SiteRecord& site, int boardId) { return site.boardId != 0 ? site.boardId : boardId; }
+
+// Every site gets its row before the first attempt, so that a run ended at any moment leaves the
+// sites it did not reach to the retries.
+void RecordUnpublished(const WorkerContext& context, const WorkItem& item) {
+    const OrderedMap<SiteRecord>& sites = context.config->sites;
     for (int i = 0; i < sites.GetCount(); ++i) {
         const SiteRecord site = sites.ValueAt(i);
         LogLine(QStringLiteral("create_preparepost2web: %1").arg(site.domain));
-        const int siteBoardId = site.boardId != 0 ? site.boardId : boardId;
-        if (g_autoPublish.load() != 0)
-            publisher->Publish(D, T, siteBoardId, site, fields);
-        else
-            publisher->SaveUnpublished(T, D, siteBoardId, site);
+        if (context.sink)
+            context.sink->SaveUnpublished(item.plan.torrentPath, item.plan.releaseDir,
+                                          SiteBoardId(site, item.source.boardId), site);
     }
 }
 
 }  // namespace
 
-int LastCallWroteTorrent() { return lastCallWroteTorrent; }
-
-int WrittenTorrentCount() { return writtenTorrents.load(); }
-
-void SetSitePublisher(SitePublisher* publisher) {
-    sitePublisher.store(publisher ? publisher : &defaultPublisher);
-}
-
-void BuildTorrentAndPublish(const QString& D, const QStringList& trackers,
-                            const QList<DhtNode>& nodes, const QString& T, const QString& NAME,
-                            QString& INTRO, int boardId, int privateTorrent) {
-    lastCallWroteTorrent = 0;
-    const PostSettings fields = LoadPostSettings(INTRO, NAME, D);
+int BuildReleaseTorrent(const WorkerContext& context, WorkItem& item) {
+    ReleasePlan& plan = item.plan;
+    LatestPostSettings own;
+    LatestPostSettings& latest = context.latestPostSettings ? *context.latestPostSettings : own;
+    const PostSettings fields =
+        LoadPostSettings(latest, *context.config, plan.introduction, plan.releaseName, plan.releaseDir);
 
     TorrentBuildParams params;
-    params.contentPath = D;
-    params.trackers = trackers;
-    params.nodes = nodes;
-    params.comment = INTRO;
-    params.privateTorrent = privateTorrent != 0;
+    params.contentPath = plan.releaseDir;
+    params.trackers = context.config->trackers;
+    params.nodes = context.config->dhtNodes;
+    params.comment = plan.introduction;
+    params.privateTorrent = context.options->privateTorrent != 0;
+    params.stop = context.stop;
     const TorrentBuildResult built = BuildTorrent(params);
-    if (built.result == 0) return;  // nothing left to describe: the item ends quietly
+    if (built.result == 0) return 0;  // nothing left to describe: the item ends quietly
     if (built.result < 0) {
-        LogLine(QStringLiteral("CreateSeedAndMagnetUri: no torrent for %1: %2").arg(D, built.error));
-        return;
+        LogLine(QStringLiteral("CreateSeedAndMagnetUri: no torrent for %1: %2")
+                    .arg(plan.releaseDir, built.error));
+        return 0;
     }
-    // Publishing a torrent that is not on disk, or an older one left at T, would post the wrong
+    // Publishing a torrent that is not on disk, or an older one left there, would post the wrong
     // release: the item ends here instead.
-    if (!WriteWhole(T, built.torrent)) {
-        LogLine(QStringLiteral("CreateSeedAndMagnetUri: cannot write %1").arg(T));
-        return;
+    if (!WriteWhole(plan.torrentPath, built.torrent)) {
+        LogLine(QStringLiteral("CreateSeedAndMagnetUri: cannot write %1").arg(plan.torrentPath));
+        return 0;
     }
-    lastCallWroteTorrent = 1;
-    ++writtenTorrents;
-    WriteDownBackCopy(T, built.torrent);
-    PublishOnSites(D, T, boardId, fields);
+    WriteDownBackCopy(plan.torrentPath, built.torrent);
+    item.fields = fields;
+    RecordUnpublished(context, item);
+    item.stage = WorkStage::TorrentMade;
+    item.sitesDone = 0;
+    if (context.journal) context.journal->Update(item);
+    return 1;
+}
+
+bool PublishOnSites(const WorkerContext& context, WorkItem& item) {
+    const OrderedMap<SiteRecord>& sites = context.config->sites;
+    for (; item.sitesDone < sites.GetCount(); ++item.sitesDone) {
+        if (context.stop.stop_requested()) return false;
+        const SiteRecord site = sites.ValueAt(item.sitesDone);
+        if (context.options->autoPublish.load() != 0 && context.sink) {
+            context.sink->Publish(item.plan.releaseDir, item.plan.torrentPath,
+                                  SiteBoardId(site, item.source.boardId), site, item.fields,
+                                  context.stop);
+            // An attempt cut short by the stop is made again when the item resumes.
+            if (context.stop.stop_requested()) return false;
+        }
+        if (context.journal) {
+            WorkItem done = item;
+            ++done.sitesDone;
+            context.journal->Update(done);
+        }
+    }
+    return true;
 }

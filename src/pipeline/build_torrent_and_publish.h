@@ -1,37 +1,15 @@
 #pragma once
 
-#include "config/run_settings.h"
+#include "pipeline/work_item.h"
+#include "pipeline/worker_context.h"
 
-#include <QList>
-#include <QString>
-#include <QStringList>
+// Prepares the release's post fields, builds and writes its .torrent (whole or not at all), keeps
+// the DownBack copy and gives every site its row at "0". Moves the item to TorrentMade and returns
+// 1; 0 when no torrent was written (nothing to describe, unreadable content, torrent folder not
+// writable): the item then ends. Runs on the worker's thread.
+int BuildReleaseTorrent(const WorkerContext& context, WorkItem& item);
 
-struct PostSettings;
-
-// Builds and writes the .torrent T for the content D, keeps its DownBack copy, then publishes the
-// release on every site (or records it as unpublished). Runs on the worker's thread.
-void BuildTorrentAndPublish(const QString& D, const QStringList& trackers,
-                            const QList<DhtNode>& nodes, const QString& T, const QString& NAME,
-                            QString& INTRO, int boardId, int privateTorrent);
-
-// 1 when the last BuildTorrentAndPublish on the calling thread wrote its .torrent, else 0: the
-// item may end without one (nothing to describe, unreadable content, T not writable).
-int LastCallWroteTorrent();
-
-// How many .torrent files this process has written (headless --once reports whether its path
-// gave one).
-int WrittenTorrentCount();
-
-// Where a written release goes, site by site. The program installs the publisher that posts and
-// records (the pipeline does not know how); tests install their own.
-class SitePublisher {
-public:
-    virtual ~SitePublisher() = default;
-    virtual int Publish(const QString& contentPath, const QString& torrentPath, int boardId,
-                        const SiteRecord& site, const PostSettings& fields) = 0;
-    virtual void SaveUnpublished(const QString& torrentPath, const QString& contentPath,
-                                 int boardId, const SiteRecord& site) = 0;
-};
-
-// Installs `publisher` for every later release; nullptr removes it.
-void SetSitePublisher(SitePublisher* publisher);
+// Publishes the release on every site not attempted yet, in the configured order, recording each
+// step in the journal (with automatic publishing off, the rows at "0" are all there is to do).
+// Returns false when a stop ended it between two sites: the rest stays in the queue.
+bool PublishOnSites(const WorkerContext& context, WorkItem& item);

@@ -1,6 +1,7 @@
 #include "pipeline/content_files.h"
 
 #include "support/log_writer.h"
+#include "support/paths.h"
 
 #include <QFile>
 
@@ -21,10 +22,6 @@ QString Shown(const std::string& bytes) { return QFile::decodeName(QByteArray::f
 bool IsValidUtf8(const std::string& bytes) {
     const QByteArray raw = QByteArray::fromStdString(bytes);
     return QString::fromUtf8(raw).toUtf8() == raw;
-}
-
-std::string Joined(const std::string& folder, const std::string& name) {
-    return folder.empty() || folder.back() == '/' ? folder + name : folder + '/' + name;
 }
 
 qint64 ModifiedNs(const struct stat& st) {
@@ -88,7 +85,7 @@ private:
         if (errno != 0) return Fail(diskPath, errno);
         dir.reset();
         for (const std::string& name : names) {
-            const std::string child = Joined(diskPath, name);
+            const std::string child = JoinPath(diskPath, name);
             if (!IsValidUtf8(name)) {
                 error = QStringLiteral("name is not valid UTF-8: %1").arg(Shown(child));
                 return false;
@@ -110,9 +107,8 @@ private:
 
 int ListContentFiles(const QString& D, std::vector<ContentFile>& files, QString& error) {
     files.clear();
-    QString path = D;
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString path = TrimTrailingSeparators(D);
+    const QString name = LastPathPart(path);
     if (name.isEmpty()) {
         error = QStringLiteral("%1: no file or folder name").arg(D);
         return 0;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <stop_token>
 
 // The file-name changes below one folder, sub-folders included, as a watcher consumes them. One
 // implementation per platform (inotify_watch.cpp on Linux).
@@ -23,14 +24,10 @@ class DirectoryChanges {
 public:
     virtual ~DirectoryChanges() = default;
     // Blocks until changes arrive, without polling. 1: `batch` holds them in order (an empty batch
-    // when the system lost changes); 0: woken by WakeDirectoryWaits; -1: the wait failed.
-    virtual int Wait(QList<FileNameChange>& batch) = 0;
+    // when the system lost changes); 0: a stop was requested; -1: the watched folder itself went
+    // away (deleted, moved, unmounted) or the wait failed: the watch is over.
+    virtual int Wait(QList<FileNameChange>& batch, std::stop_token stop) = 0;
 };
 
 // Starts watching `folder` and everything below it; nullptr when the folder cannot be opened.
 std::unique_ptr<DirectoryChanges> OpenDirectoryChanges(const QString& folder);
-
-// Wakes every wait, now and later, until ClearDirectoryWake: how a shutdown ends the watchers at
-// once instead of at their folder's next change.
-void WakeDirectoryWaits();
-void ClearDirectoryWake();

@@ -1,10 +1,9 @@
 #include "pipeline/folder_watcher.h"
 
-#include "config/run_settings.h"
 #include "pipeline/directory_changes.h"
 #include "support/paths.h"
-#include "pipeline/start_worker.h"
 #include "support/log_writer.h"
+#include "support/stop_wait.h"
 #include "support/split_text.h"
 
 #include <QFileInfo>
@@ -25,7 +24,7 @@ bool WaitsForArchiveSet(const MonitoredFolder& record, int action, const QString
                        ContainsNoCase(name, QStringLiteral(".001"));
     LogLine(QStringLiteral("flag1 flag2:") + Flag(flag1) + QLatin1Char(':') + Flag(flag2));
     if (!flag2 || !(AddedOrRenamedIn(action) || flag1)) return false;
-    QString sfv = CompletePath(record.folder, name);
+    QString sfv = JoinPath(record.folder, name);
     sfv.remove(kUploading);
     for (const char* part : {".part001", ".part01", ".part1"}) sfv.remove(QLatin1String(part));
     for (const char* type : {".rar", ".r00", ".001"})
@@ -35,16 +34,16 @@ bool WaitsForArchiveSet(const MonitoredFolder& record, int action, const QString
 }
 }  // namespace
 
-bool IsTriggerType(const QString& name) {
-    for (const QString& type : g_triggerTypes)
+bool IsTriggerType(const QStringList& triggerTypes, const QString& name) {
+    for (const QString& type : triggerTypes)
         if (name.size() > type.size() && name.endsWith(type, Qt::CaseInsensitive)) return true;
     return false;
 }
 
-bool IsIgnoredName(const MonitoredFolder& record, const QString& name) {
+bool IsIgnoredName(const MonitoredFolder& record, const QString& promoTag, const QString& name) {
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
     if (slash >= 0) {
-        const QString marker = QLatin1Char('[') + g_promoTag.Get() + QLatin1Char(']');
+        const QString marker = QLatin1Char('[') + promoTag + QLatin1Char(']');
         if (name.left(slash).contains(marker, Qt::CaseInsensitive)) return true;
     }
     QStringList pieces;
@@ -73,27 +72,29 @@ bool ServUCompletedName(const QString& folder, QString& name) {
     const QString prefix = sub.isEmpty() ? QString() : sub + QLatin1Char('/');
     for (const char* suffix : {".rar", ".001", ".r00", ".part01.rar", ".part1.rar", ".part001.rar"}) {
         const QString archive = prefix + base + QLatin1String(suffix);
-        if (!QFileInfo::exists(CompletePath(folder, archive))) continue;
+        if (!QFileInfo::exists(JoinPath(folder, archive))) continue;
         name = archive + kUploading;
         return true;
     }
     return false;
 }
 
-void HandleFolderChange(MonitoredFolder& record, QString& oldName, int action, const QString& changed) {
+void HandleFolderChange(const WatchContext& context, MonitoredFolder& record, QString& oldName,
+                        int action, const QString& changed) {
+    const QStringList& triggerTypes = context.config->triggerTypes;
     QString name = changed;  // the name buffer: ServUCompletedName may rewrite it
     if (action == kFileRenamedOldName) {
         oldName = name;
         return;
     }
     if (action != kFileAdded && action != kFileRemoved && action != kFileRenamedNewName) return;
-    if (IsIgnoredName(record, name)) return;
-    const bool ftpCheck = g_ftpCheck != 0;
+    if (IsIgnoredName(record, context.options->PromoTag(), name)) return;
+    const bool ftpCheck = context.options->ftpCheck != 0;
     if (ftpCheck && name.size() > 4 && WaitsForArchiveSet(record, action, name)) return;
 
-    bool triggered = AddedOrRenamedIn(action) && IsTriggerType(name);
+    bool triggered = AddedOrRenamedIn(action) && IsTriggerType(triggerTypes, name);
     // Renaming one trigger-type name into another is not a new arrival.
-    if (action == kFileRenamedNewName && IsTriggerType(oldName)) triggered = false;
+    if (action == kFileRenamedNewName && IsTriggerType(triggerTypes, oldName)) triggered = false;
     bool accept = triggered && !ftpCheck;
     LogLine(QStringLiteral("isadded or ismodified hadtriggered ") + Flag(AddedOrRenamedIn(action)) +
             QLatin1Char(':') + Flag(triggered) + QLatin1Char(' ') + name);
@@ -101,24 +102,37 @@ void HandleFolderChange(MonitoredFolder& record, QString& oldName, int action, c
     if (ftpCheck && ((action == kFileRemoved && ContainsNoCase(name, kUploading)) ||
                      (AddedOrRenamedIn(action) && ServUCompletedName(record.folder, name)))) {
         name.chop(kUploading.size());
-        if (IsTriggerType(name)) accept = true;
+        if (IsTriggerType(triggerTypes, name)) accept = true;
     }
     if (!accept) return;
     record.itemName = name;
-    StartWorker(record);
+    if (context.accept) context.accept(record);
 }
 
-int WatchFolderThread(MonitoredFolder record) {
-    const std::unique_ptr<DirectoryChanges> changes = OpenDirectoryChanges(record.folder);
-    if (!changes) return 0;
+void WatchFolder(const WatchContext& context, MonitoredFolder record, std::stop_token stop,
+                 std::chrono::milliseconds retry) {
     QString oldName;
     QList<FileNameChange> batch;
-    while (!g_stopWatching) {
-        const int got = changes->Wait(batch);
-        if (got == 0) break;     // woken for shutdown
-        if (got < 0) continue;  // a failed wait is simply made again
-        for (const FileNameChange& change : std::as_const(batch))
-            HandleFolderChange(record, oldName, change.action, change.name);
+    bool reported = false;  // the folder's absence is logged once until it is back
+    while (!stop.stop_requested()) {
+        const std::unique_ptr<DirectoryChanges> changes = OpenDirectoryChanges(record.folder);
+        if (!changes) {
+            if (!reported) LogLine(QStringLiteral("WatchFolder:missing:") + record.folder);
+            reported = true;
+            if (!SleepUnlessStopped(stop, retry)) return;
+            continue;
+        }
+        if (reported) LogLine(QStringLiteral("WatchFolder:watched again:") + record.folder);
+        reported = false;
+        for (;;) {
+            const int got = changes->Wait(batch, stop);
+            if (got == 0) return;  // stopped
+            if (got < 0) break;    // the folder went away (or the wait failed): open it again
+            for (const FileNameChange& change : std::as_const(batch))
+                HandleFolderChange(context, record, oldName, change.action, change.name);
+        }
+        // A folder that is gone is reported at once by the next open; one that is still there
+        // is opened again after a pause, so a wait that keeps failing does not spin.
+        if (QFileInfo(record.folder).isDir() && !SleepUnlessStopped(stop, retry)) return;
     }
-    return 0;
 }

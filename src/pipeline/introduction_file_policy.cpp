@@ -1,7 +1,5 @@
 #include "pipeline/introduction_file_policy.h"
 
-#include "config/run_settings.h"
-#include "data/database.h"
 #include "support/program_path.h"
 
 #include <QDir>
@@ -34,28 +32,26 @@ QString KeyFolder() {
     return base + QStringLiteral("/tesspar");
 }
 
-QStringList ReleaseRoots(const QString& D) {
-    QStringList roots = {ParentFolder(D), g_btFileDir, g_promoFileDir};
-    TextRowList rows;
-    if (IsDatabaseOpen())
-        LoadQuery(QStringLiteral("select * from [SeedDirInf]"), nullptr, 0, &rows, QString(), 0);
-    for (const TextRow& row : rows) {
-        if (!row.isEmpty()) roots.append(ParentFolder(row.at(0)));
-        if (row.size() > 1) roots.append(row.at(1));
+QStringList ReleaseRoots(const RunConfig& config, const QString& D) {
+    QStringList roots = {ParentFolder(D), config.copyToDir, config.promoDir};
+    for (const MonitoredFolder& folder : config.folders) {
+        roots.append(ParentFolder(folder.folder));
+        roots.append(folder.copyToPath);
     }
-    for (int i = 0; i < g_introFiles.GetCount(); ++i) roots.append(ParentFolder(g_introFiles.ValueAt(i)));
+    for (int i = 0; i < config.featureIni.GetCount(); ++i)
+        roots.append(ParentFolder(config.featureIni.ValueAt(i)));
     return roots;
 }
 }  // namespace
 
-bool IntroductionFileAllowed(const QString& path, const QString& D) {
+bool IntroductionFileAllowed(const RunConfig& config, const QString& path, const QString& D) {
     const QString file = Canonical(path);
     if (file.isEmpty()) return false;
     // The program's own files (database, settings, logs) and the password key are never read.
     if (QFileInfo(file).absolutePath() == Canonical(ProgramFolder())) return false;
     const QString keyFolder = Canonical(KeyFolder());
     if (!keyFolder.isEmpty() && file.startsWith(keyFolder + QLatin1Char('/'))) return false;
-    for (const QString& root : ReleaseRoots(D)) {
+    for (const QString& root : ReleaseRoots(config, D)) {
         if (IsInside(file, Canonical(root))) return true;
     }
     return false;

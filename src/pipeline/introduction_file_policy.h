@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/run_config.h"
+
 #include <QString>
 
 // A postsetting.ini found next to a release may have come with the upload, and the text of the
@@ -8,4 +10,4 @@
 // a monitored folder, a copy-to folder, the default copy-to folder, the promotion folder, or the
 // folder of a prepared postsetting file of the feature-string table; and never a file of the
 // program folder itself or of the password key's folder. Links are resolved before the check.
-bool IntroductionFileAllowed(const QString& path, const QString& D);
+bool IntroductionFileAllowed(const RunConfig& config, const QString& path, const QString& D);

@@ -25,6 +25,8 @@ constexpr int kHashSize = 20;
 // What all hashing threads share: the content's layout, the next piece to take and the first error.
 class PieceJob {
 public:
+    void SetStop(std::stop_token stop) { stop_ = stop; }
+
     PieceJob(const std::vector<ContentFile>& files, int pieceSize)
         : files_(files), pieceSize_(pieceSize) {
         qint64 offset = 0;
@@ -70,6 +72,7 @@ private:
             for (;;) {
                 const qint64 piece = job_.nextPiece_.fetch_add(1);
                 if (piece >= job_.pieceCount_ || job_.Failed()) return;
+                if (job_.stop_.stop_requested()) return job_.Fail(QStringLiteral("stopped"));
                 if (!HashPiece(piece)) return;
             }
         }
@@ -162,6 +165,7 @@ private:
     qint64 pieceCount_ = 0;
     unsigned char* hashes_ = nullptr;
     std::atomic<qint64> nextPiece_{0};
+    std::stop_token stop_;
     std::atomic<bool> failed_{false};
     mutable std::mutex errorLock_;
     QString error_;
@@ -170,7 +174,7 @@ private:
 }  // namespace
 
 int HashPieces(const std::vector<ContentFile>& files, int pieceSize, QByteArray& hashes,
-               QString& error, int threadCount) {
+               QString& error, int threadCount, std::stop_token stop) {
     hashes.clear();
     if (pieceSize <= 0) {
         error = QStringLiteral("invalid piece size %1").arg(pieceSize);
@@ -182,6 +186,7 @@ int HashPieces(const std::vector<ContentFile>& files, int pieceSize, QByteArray&
         return 0;
     }
     PieceJob job(files, pieceSize);
+    job.SetStop(stop);
     QByteArray out(job.PieceCount() * kHashSize, '\0');
     job.SetOutput(reinterpret_cast<unsigned char*>(out.data()));
     {

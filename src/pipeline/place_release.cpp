@@ -1,25 +1,26 @@
 #include "pipeline/place_release.h"
 
-#include "config/run_settings.h"
 #include "pipeline/archive_extraction.h"
-#include "pipeline/build_torrent_and_publish.h"
 #include "pipeline/folder_copy.h"
 #include "pipeline/out_of_space.h"
-#include "support/paths.h"
 #include "pipeline/promo_files.h"
 #include "pipeline/sfv_check.h"
-#include "pipeline/worker_waits.h"
 #include "support/log_writer.h"
+#include "support/paths.h"
+#include "support/stop_wait.h"
 
 #include <QFileInfo>
 
 namespace {
+// Tries before an item that cannot be read (no access, an input/output error) is given up.
+constexpr int kUnreadableTries = 10;
+
 // What one item is, worked out once from its record.
 struct Item {
-    QString N;
-    QString C;
-    QString SUB;
-    QString LEAF;
+    QString name;      // relative to the monitored folder
+    QString path;      // the item's full path
+    QString subFolder;  // the folders between the monitored folder and the item
+    QString leafName;  // the item's own name
     bool folderItem = false;
     bool archive = false;
     QString tagSuffix;
@@ -32,130 +33,135 @@ bool IsArchiveName(const QString& name) {
     return false;
 }
 
-QString WithSeparator(const QString& folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-Item DescribeItem(const MonitoredFolder& record) {
+Item DescribeItem(const WorkerContext& context, const MonitoredFolder& record) {
     Item item;
-    item.N = record.itemName;
-    item.folderItem = item.N.isEmpty();
-    item.C = CompletePath(record.folder, item.N);
-    const qsizetype slash = item.N.lastIndexOf(QLatin1Char('/'));
-    item.SUB = slash >= 0 ? item.N.left(slash) : QString();
-    item.LEAF = item.N.mid(slash + 1);
-    item.archive = IsArchiveName(item.N);
-    const QString tag = g_promoTag.Get();
+    item.name = record.itemName;
+    item.folderItem = item.name.isEmpty();
+    item.path = JoinPath(record.folder, item.name);
+    const qsizetype slash = item.name.lastIndexOf(QLatin1Char('/'));
+    item.subFolder = slash >= 0 ? item.name.left(slash) : QString();
+    item.leafName = item.name.mid(slash + 1);
+    item.archive = IsArchiveName(item.name);
+    const QString tag = context.options->PromoTag();
     item.tagSuffix = tag.isEmpty() ? QString() : QLatin1Char('[') + tag + QLatin1Char(']');
-    item.copyRoot = WithSeparator(record.copyToPath.isEmpty() ? g_btFileDir : record.copyToPath);
+    item.copyRoot = WithTrailingSeparator(record.copyToPath.isEmpty() ? context.config->copyToDir
+                                                                      : record.copyToPath);
     return item;
 }
 
 // The writer must be done and every file of the .sfv must have its CRC; one attempt per pause.
-bool WaitUntilReady(const QString& C) {
-    const QString sfv = FindSfvFile(C);
+Placement WaitUntilReady(const WorkerContext& context, const QString& itemPath) {
+    const QString sfv = FindSfvFile(itemPath, context.stop, context.waits.sfvLookup);
     SfvCrcMap map;
     if (!sfv.isEmpty()) ReadSfvFile(sfv, map);
-    while (!IsUploadComplete(C, map)) {
+    int unreadable = 0;
+    for (;;) {
+        if (context.stop.stop_requested()) return Placement::Stopped;
+        switch (IsUploadComplete(itemPath, map)) {
+        case Readiness::Complete:
+            return Placement::Placed;
+        case Readiness::Missing:
+            return Placement::Vanished;
+        case Readiness::Unreadable:
+            if (++unreadable >= kUnreadableTries) return Placement::Unreadable;
+            break;
+        case Readiness::NotYet:
+            unreadable = 0;
+            break;
+        }
         LogLine(QStringLiteral("WhetherCouldMakeSeed:"));
-        if (!WorkerPause(CurrentWorkerWaits().readinessPause)) return false;
+        if (!SleepUnlessStopped(context.stop, context.waits.readinessPause)) return Placement::Stopped;
     }
-    return true;
 }
 
-void AddPromotion(const QString& C, const QString& D) {
-    WritePromoFiles(C, D);
-    if (!g_promoFileDir.isEmpty() && QFileInfo(g_promoFileDir).isDir())
-        CopyFolderContents(g_promoFileDir, D, true);
+void AddPromotion(const WorkerContext& context, const QString& itemPath, const QString& releaseDir) {
+    WritePromoFiles(itemPath, releaseDir);
+    const QString& promoDir = context.config->promoDir;
+    if (!promoDir.isEmpty() && QFileInfo(promoDir).isDir()) CopyFolderContents(promoDir, releaseDir, true);
 }
 
-// File mode: the release folder D is made in the copy root (or beside the item when the tag marks
-// a release left in place) and the item is extracted, copied or moved into it. Returns D; sets
-// the name base.
-QString PlaceFile(const MonitoredFolder& record, Item& item, QString& nameBase) {
+// File mode: the release folder is made in the copy root (or beside the item when the tag marks
+// a release left in place) and the item is extracted, copied or moved into it. Returns the
+// release folder; sets the name base.
+QString PlaceFile(const WorkerContext& context, const MonitoredFolder& record, Item& item,
+                  QString& nameBase) {
     const int mode = record.copyMode;
     const bool inCopyRoot =
         mode == 1 || mode == 2 || item.tagSuffix.isEmpty() || (mode == 0 && item.archive);
-    QString D = inCopyRoot ? item.copyRoot + (item.SUB.isEmpty() ? item.N : item.SUB) : item.C;
-    if (item.SUB.isEmpty()) D = CutAtLastDot(D);
-    D = RemoveFromLastPart(D, {".part001", ".part01", ".part1"}) + item.tagSuffix;
-    const QString F = D + QLatin1Char('/') + item.LEAF;
+    QString releaseDir =
+        inCopyRoot ? item.copyRoot + (item.subFolder.isEmpty() ? item.name : item.subFolder) : item.path;
+    if (item.subFolder.isEmpty()) releaseDir = CutAtLastDot(releaseDir);
+    releaseDir = RemoveFromLastPart(releaseDir, {".part001", ".part01", ".part1"}) + item.tagSuffix;
+    const QString placedFile = releaseDir + QLatin1Char('/') + item.leafName;
 
-    CreateFolderPath(D);
-    AddPromotion(item.C, D);
-    CopyNfoFile(item.C, F);
-    LogLine(QStringLiteral("copyorwinrar:") + item.C + QLatin1Char(':') + D);
+    CreateFolderPath(releaseDir);
+    AddPromotion(context, item.path, releaseDir);
+    CopyNfoFile(item.path, placedFile);
+    LogLine(QStringLiteral("copyorwinrar:") + item.path + QLatin1Char(':') + releaseDir);
     if (item.archive) {
-        ExtractArchiveSet(item.C, D);
-        if (!item.SUB.isEmpty()) item.LEAF = LastPathPart(item.SUB);
+        ExtractArchiveSet(item.path, releaseDir);
+        if (!item.subFolder.isEmpty()) item.leafName = LastPathPart(item.subFolder);
     } else if (mode == 1) {
-        if (item.SUB.isEmpty()) CopyFileOverwrite(item.C, F);
-        else CopyFolderContents(FolderOf(item.C), D, true);
+        if (item.subFolder.isEmpty()) CopyFileOverwrite(item.path, placedFile);
+        else CopyFolderContents(FolderOf(item.path), releaseDir, true);
     } else {
-        if (item.SUB.isEmpty()) MoveFileNoReplace(item.C, F);
-        else CopyFolderContents(FolderOf(item.C), D, false);
+        if (item.subFolder.isEmpty()) MoveFileNoReplace(item.path, placedFile);
+        else CopyFolderContents(FolderOf(item.path), releaseDir, false);
     }
-    nameBase = item.LEAF;
-    return D;
+    nameBase = item.leafName;
+    return releaseDir;
 }
 
 // Folder mode: the folder is the release, published in place; an archive that made its
 // sub-folder a release is extracted into the copy root instead.
-QString PlaceFolder(const MonitoredFolder& record, const Item& item, QString& nameBase) {
-    QString D = record.folder;
-    const QString D0 = TrimTrailingSeparators(record.folder);
+QString PlaceFolder(const WorkerContext& context, const MonitoredFolder& record, const Item& item,
+                    QString& nameBase) {
+    QString releaseDir = record.folder;
+    const QString folder = TrimTrailingSeparators(record.folder);
     if (item.archive) {
-        D = item.copyRoot + (item.SUB.isEmpty() ? item.N : item.SUB);
-        ExtractArchiveSet(item.C, D);
-        nameBase = LastPathPart(D0);
+        releaseDir = item.copyRoot + (item.subFolder.isEmpty() ? item.name : item.subFolder);
+        ExtractArchiveSet(item.path, releaseDir);
+        nameBase = LastPathPart(folder);
     }
-    AddPromotion(item.C, D);
-    if (nameBase.isEmpty()) nameBase = LastPathPart(D0);
-    return D;
+    AddPromotion(context, item.path, releaseDir);
+    if (nameBase.isEmpty()) nameBase = LastPathPart(folder);
+    return releaseDir;
 }
 }  // namespace
 
-int PlaceRelease(MonitoredFolder& record, ReleasePlan& plan) {
-    Item item = DescribeItem(record);
-    LogLine(QStringLiteral("copyormove_pro:completename:") + item.C);
-    LogLine(QStringLiteral("IsDirectory: ") + item.N + QLatin1Char(':') + item.C + QLatin1Char(' ') +
-            QString::number(item.folderItem ? 1 : 0));
+Placement PlaceRelease(const WorkerContext& context, MonitoredFolder& record, ReleasePlan& plan) {
+    Item item = DescribeItem(context, record);
+    LogLine(QStringLiteral("copyormove_pro:completename:") + item.path);
+    LogLine(QStringLiteral("IsDirectory: ") + item.name + QLatin1Char(':') + item.path +
+            QLatin1Char(' ') + QString::number(item.folderItem ? 1 : 0));
     // In FTP-assisted mode the watcher has already seen the upload finish.
-    if (!item.folderItem && g_ftpCheck == 0 && !WaitUntilReady(item.C)) return 0;
+    if (!item.folderItem && context.options->ftpCheck == 0) {
+        const Placement ready = WaitUntilReady(context, item.path);
+        if (ready != Placement::Placed) return ready;
+    }
 
     TakeOutOfSpace();  // a note left from before this item is not this item's
     QString nameBase;
-    if (!item.folderItem && !item.SUB.isEmpty() && record.copyMode == 0) {
+    if (!item.folderItem && !item.subFolder.isEmpty() && record.copyMode == 0) {
         // The sub-folder holding the item becomes the release.
-        record.folder = TrimTrailingSeparators(record.folder) + QLatin1Char('/') + item.SUB;
-        nameBase = item.LEAF;
+        record.folder = JoinPath(TrimTrailingSeparators(record.folder), item.subFolder);
+        nameBase = item.leafName;
         item.folderItem = true;
     }
-    plan.D = item.folderItem ? PlaceFolder(record, item, nameBase) : PlaceFile(record, item, nameBase);
+    plan.releaseDir = item.folderItem ? PlaceFolder(context, record, item, nameBase)
+                                      : PlaceFile(context, record, item, nameBase);
     // Whatever failed for another reason is left to torrent building, which works on what the
     // release folder holds; a release cut short by a full disk is not one to publish.
     if (TakeOutOfSpace()) {
-        LogLine(QStringLiteral("copyormove_pro:no space:") + plan.D);
-        return 0;
+        LogLine(QStringLiteral("copyormove_pro:no space:") + plan.releaseDir);
+        return Placement::NoSpace;
     }
 
-    const QString torrentName =
-        RemoveFromLastPart(nameBase, {".part001", ".part01", ".part1", ".001", ".r00", ".rar", ".zip"});
-    plan.T = WithSeparator(g_torrentDir) + torrentName + item.tagSuffix + QStringLiteral(".torrent");
-    plan.NAME = CutAtLastDot(nameBase);
-    plan.INTRO = QStringLiteral("简介：") + plan.NAME;
-    return 1;
-}
-
-int ProcessUpload(MonitoredFolder record) {
-    ReleasePlan plan;
-    if (!PlaceRelease(record, plan)) {
-        LogLine(QStringLiteral("copyormove_pro:abandoned:") + CompletePath(record.folder, record.itemName));
-        return 0;
-    }
-    LogLine(QStringLiteral("CreateSeedAndMagnetUri:") + plan.D + QStringLiteral(" : ") + plan.T);
-    BuildTorrentAndPublish(plan.D, g_trackers, g_dhtNodes, plan.T, plan.NAME, plan.INTRO,
-                           record.boardId, g_privateTorrent);
-    if (MainWindowBridge* window = g_mainWindow.load()) window->TorrentMade();
-    return 0;
+    const QString torrentName = RemoveFromLastPart(
+        nameBase, {".part001", ".part01", ".part1", ".001", ".r00", ".rar", ".zip"});
+    plan.torrentPath = WithTrailingSeparator(context.config->torrentDir) + torrentName +
+                       item.tagSuffix + QStringLiteral(".torrent");
+    plan.releaseName = CutAtLastDot(nameBase);
+    plan.introduction = QStringLiteral("简介：") + plan.releaseName;
+    return Placement::Placed;
 }

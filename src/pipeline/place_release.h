@@ -1,23 +1,18 @@
 #pragma once
 
 #include "config/monitored_folder.h"
+#include "pipeline/work_item.h"
+#include "pipeline/worker_context.h"
 
-#include <QString>
-
-// What a placed release hands to torrent building.
-struct ReleasePlan {
-    QString D;      // the content: the file or folder the torrent describes
-    QString T;      // the .torrent path
-    QString NAME;   // the release name
-    QString INTRO;  // the default post body
+// How placing an item ended.
+enum class Placement {
+    Placed,     // the release folder holds the item; the plan names it and its torrent
+    Stopped,    // the program is stopping: the item stays in the queue at its stage
+    Vanished,   // the item was deleted or renamed before it was complete
+    Unreadable, // the item could not be read, try after try
+    NoSpace,    // the disk filled while the item was placed: nothing of it is published
 };
 
 // Waits until the item is ready, then places it (extract, copy or move by the copy mode, the
-// promotion tag and the type), adds the promotional files and works out the names. Returns 1 when
-// placed, 0 when the workers were stopped while the item was still waiting or the disk filled
-// while the item was placed.
-int PlaceRelease(MonitoredFolder& record, ReleasePlan& plan);
-
-// The processing worker: PlaceRelease, then BuildTorrentAndPublish, then one more torrent for
-// the main window. Owns its record; returns 0.
-int ProcessUpload(MonitoredFolder record);
+// promotion tag and the type), adds the promotional files and works out the names.
+Placement PlaceRelease(const WorkerContext& context, MonitoredFolder& record, ReleasePlan& plan);

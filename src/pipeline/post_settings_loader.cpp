@@ -1,9 +1,8 @@
 #include "pipeline/post_settings_loader.h"
 
-#include "config/run_settings.h"
 #include "pipeline/introduction_file_policy.h"
 #include "support/log_writer.h"
-#include "support/program_path.h"
+#include "support/paths.h"
 #include "support/text_file_reader.h"
 #include "support/split_text.h"
 
@@ -18,8 +17,7 @@ bool IsRegularFile(const QString& path) { return !path.isEmpty() && QFileInfo(pa
 
 // The text of a folder path cut at its last separator (a trailing one ignored).
 QString ParentOf(const QString& D) {
-    QString path = D;
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    const QString path = TrimTrailingSeparators(D);
     const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
     if (cut < 0) return QString();
     return cut == 0 ? QStringLiteral("/") : path.left(cut);
@@ -42,7 +40,7 @@ void SetStartValues(PostSettings& fields, const QString& INTRO, const QString& N
 }
 
 // Opens the first source that exists as a file; returns its number (1 to 3), 0 when none opens.
-int OpenSource(TextFileReader& file, const QString& NAME, const QString& D) {
+int OpenSource(TextFileReader& file, const RunConfig& config, const QString& NAME, const QString& D) {
     const QString own = JoinPath(D, QStringLiteral("postsetting.ini"));
     if (IsRegularFile(own) && file.Open(own, TextFileReader::modeRead)) return 1;
     const QString parent = ParentOf(D);
@@ -50,7 +48,7 @@ int OpenSource(TextFileReader& file, const QString& NAME, const QString& D) {
         parent.isEmpty() ? QString() : JoinPath(parent, QStringLiteral("postsetting.ini"));
     if (IsRegularFile(above) && file.Open(above, TextFileReader::modeRead)) return 2;
     QString matched;
-    if (MatchFeatureIni(NAME, matched) && IsRegularFile(matched) &&
+    if (MatchFeatureIni(config, NAME, matched) && IsRegularFile(matched) &&
         file.Open(matched, TextFileReader::modeRead))
         return 3;
     return 0;
@@ -76,13 +74,14 @@ QString ReadIntroduction(const QString& path) {
 struct Source {
     int number = 0;
     QString D;
+    const RunConfig* config = nullptr;
 };
 
 // A file named by an upload-reachable postsetting.ini is read only from the operator's release
 // folders; otherwise the line stands as text, as for a name that is no file.
 bool MayReadIntroduction(const QString& path, const Source& source) {
     if (source.number == 3 || !IsRegularFile(path)) return true;
-    if (IntroductionFileAllowed(path, source.D)) return true;
+    if (IntroductionFileAllowed(*source.config, path, source.D)) return true;
     LogLine(QStringLiteral("LoadPostSettings:refused:%1").arg(path));
     return false;
 }
@@ -122,13 +121,14 @@ void ReadLines(TextFileReader& file, PostSettings& fields, QString& INTRO, const
 
 }  // namespace
 
-PostSettings LoadPostSettings(QString& INTRO, const QString& NAME, const QString& D) {
-    return PrepareSharedPostSettings([&](PostSettings& fields) {
+PostSettings LoadPostSettings(LatestPostSettings& latest, const RunConfig& config, QString& INTRO,
+                              const QString& NAME, const QString& D) {
+    return latest.Prepare([&](PostSettings& fields) {
         SetStartValues(fields, INTRO, NAME, D);
         TextFileReader file(0);
-        const int source = OpenSource(file, NAME, D);
+        const int source = OpenSource(file, config, NAME, D);
         if (source != 0) {
-            ReadLines(file, fields, INTRO, Source{source, D});
+            ReadLines(file, fields, INTRO, Source{source, D, &config});
             file.Close();
             // The release folder's copy was placed there for this one preparation.
             if (source == 1) QFile::remove(JoinPath(D, QStringLiteral("postsetting.ini")));
@@ -136,14 +136,14 @@ PostSettings LoadPostSettings(QString& INTRO, const QString& NAME, const QString
     });
 }
 
-int MatchFeatureIni(const QString& NAME, QString& iniPath) {
+int MatchFeatureIni(const RunConfig& config, const QString& NAME, QString& iniPath) {
     QString lower = NAME;
     for (QChar& c : lower) {
         if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
     }
     QStringList parts;
-    for (int i = 0; i < g_introFiles.GetCount(); ++i) {
-        const QString& feature = g_introFiles.KeyAt(i);
+    for (int i = 0; i < config.featureIni.GetCount(); ++i) {
+        const QString& feature = config.featureIni.KeyAt(i);
         SplitText(feature, QStringLiteral("|"), parts);
         bool all = true;
         for (const QString& part : parts) {
@@ -153,7 +153,7 @@ int MatchFeatureIni(const QString& NAME, QString& iniPath) {
             }
         }
         if (all) {
-            iniPath = g_introFiles.Value(feature);
+            iniPath = config.featureIni.Value(feature);
             return 1;
         }
     }

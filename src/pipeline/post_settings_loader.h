@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/post_settings.h"
+#include "config/run_config.h"
 
 #include <QString>
 
@@ -11,9 +12,10 @@
 // keeps the result (the "kept" fields carry over to the next release); the returned copy is this
 // release's own, for its own publications, so releases prepared at the same time never post each
 // other's fields.
-PostSettings LoadPostSettings(QString& INTRO, const QString& NAME, const QString& D);
+PostSettings LoadPostSettings(LatestPostSettings& latest, const RunConfig& config, QString& INTRO,
+                              const QString& NAME, const QString& D);
 
-// The ini path of the first feature string of g_introFiles (in its order) whose "|"-separated
-// parts all occur in NAME with A-Z lowered; 1 and `iniPath` set when one matches, else 0.
-int MatchFeatureIni(const QString& NAME, QString& iniPath);
+// The ini path of the first feature string of the table (in its order) whose "|"-separated parts
+// all occur in NAME with A-Z lowered; 1 and `iniPath` set when one matches, else 0.
+int MatchFeatureIni(const RunConfig& config, const QString& NAME, QString& iniPath);
 

@@ -1,14 +1,15 @@
 #include "pipeline/sfv_check.h"
 
 #include "support/paths.h"
-#include "pipeline/worker_waits.h"
 #include "pipeline/linux/writer_check.h"
 #include "support/log_writer.h"
+#include "support/stop_wait.h"
+#include "support/system_error_text.h"
 #include "support/text_file_reader.h"
 
 #include <QFileInfo>
 
-#include <cstring>
+#include <cerrno>
 
 namespace {
 int HexDigit(QChar c) {
@@ -19,21 +20,16 @@ int HexDigit(QChar c) {
     return -1;
 }
 
-QString ErrorText(int code) {
-    char buffer[256];
-    return QString::fromLocal8Bit(strerror_r(code, buffer, sizeof buffer));
-}
-
 // The logs print CRCs with %d, as signed numbers.
 QString Signed(uint32_t value) { return QString::number(static_cast<int32_t>(value)); }
 }  // namespace
 
-QString FindSfvFile(const QString& C) {
+QString FindSfvFile(const QString& C, std::stop_token stop, std::chrono::milliseconds wait) {
     QString sfv = CutAtLastDot(C);
     sfv.replace(QLatin1String(".part01"), QString());
     sfv.replace(QLatin1String(".part1"), QString());
     sfv += QLatin1String(".sfv");
-    WorkerPause(CurrentWorkerWaits().sfvLookup);
+    SleepUnlessStopped(stop, wait);
     return QFileInfo::exists(sfv) ? sfv : QString();
 }
 
@@ -84,12 +80,16 @@ int ReadSfvFile(const QString& sfvPath, SfvCrcMap& map) {
     return 1;
 }
 
-bool IsUploadComplete(const QString& C, SfvCrcMap& map) {
+Readiness IsUploadComplete(const QString& C, SfvCrcMap& map) {
     int error = 0;
     const int handle = ProbeFileWriter(C, error);
     LogLine(QStringLiteral("WhetherCouldMakeSeed:") + QString::number(handle) + QLatin1Char(' ') +
-            ErrorText(error) + QLatin1Char(' ') + QString::number(error));
-    if (handle < 0) return false;
+            SystemErrorText(error) + QLatin1Char(' ') + QString::number(error));
+    if (handle < 0) {
+        if (error == ENOENT || error == ENOTDIR) return Readiness::Missing;
+        if (error == EAGAIN || error == EBUSY) return Readiness::NotYet;
+        return Readiness::Unreadable;
+    }
 
     const QString dir = FolderOf(C) + QLatin1Char('/');
     while (map.GetCount() > 0) {
@@ -98,9 +98,9 @@ bool IsUploadComplete(const QString& C, SfvCrcMap& map) {
         const uint32_t crc = FileCrc32(dir + name);
         if (crc != expected) {
             LogLine(QStringLiteral("compare:") + Signed(expected) + QStringLiteral(" : ") + Signed(crc));
-            return false;
+            return Readiness::NotYet;
         }
         map.RemoveKey(name);
     }
-    return true;
+    return Readiness::Complete;
 }

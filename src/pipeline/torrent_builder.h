@@ -1,11 +1,13 @@
 #pragma once
 
-#include "config/run_settings.h"
+#include "config/run_config.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <stop_token>
 
 // What a .torrent is made of.
 struct TorrentBuildParams {
@@ -15,6 +17,7 @@ struct TorrentBuildParams {
     QString comment;
     bool privateTorrent = false;
     int hashThreads = 2;
+    std::stop_token stop;  // hashing ends early (result -1) when a stop is requested
 };
 
 struct TorrentBuildResult {

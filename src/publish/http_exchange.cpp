@@ -1,6 +1,7 @@
 #include "publish/http_exchange.h"
 
 #include "support/log_writer.h"
+#include "support/system_error_text.h"
 
 #include <QStringList>
 
@@ -12,6 +13,7 @@
 struct HttpSession::Impl {
     CURL* curl = nullptr;
     HttpTimeouts timeouts;
+    std::stop_token stop;
     char errorText[CURL_ERROR_SIZE] = {};
 };
 
@@ -36,6 +38,8 @@ struct Transfer {
     curl_off_t lastUp = 0;
     std::chrono::milliseconds stall{0};
     bool stalled = false;
+    std::stop_token stop;
+    bool stopped = false;
 };
 
 size_t KeepBody(char* data, size_t size, size_t count, void* user) {
@@ -66,9 +70,14 @@ size_t KeepLocation(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-// libcurl calls this about once a second even while nothing moves.
-int WatchStall(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+// libcurl calls this about once a second even while nothing moves, while connecting as well, and
+// more often while data moves: a stop is seen within a second, whether bytes move or not.
+int WatchTransfer(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
     auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.stop.stop_requested()) {
+        transfer.stopped = true;
+        return 1;
+    }
     const auto now = Clock::now();
     if (down != transfer.lastDown || up != transfer.lastUp) {
         transfer.lastDown = down;
@@ -128,8 +137,15 @@ curl_slist* HeaderList(const QString& block) {
 CURLcode Perform(HttpSession::Impl& impl, Transfer& transfer) {
     CURL* curl = impl.curl;
     transfer.stall = impl.timeouts.stall;
+    transfer.stop = impl.stop;
     transfer.lastMove = Clock::now();
     impl.errorText[0] = '\0';
+    // Once the stop is requested nothing is sent, whatever libcurl would do before it first calls
+    // the progress callback.
+    if (transfer.stop.stop_requested()) {
+        transfer.stopped = true;
+        return CURLE_ABORTED_BY_CALLBACK;
+    }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, KeepLocation);
@@ -162,9 +178,11 @@ void AnswerBuffer::Assign(QByteArrayView bytes) {
     SetLength(length);
 }
 
-HttpSession::HttpSession(const HttpTimeouts& timeouts) : impl_(std::make_unique<Impl>()) {
+HttpSession::HttpSession(const HttpTimeouts& timeouts, std::stop_token stop)
+    : impl_(std::make_unique<Impl>()) {
     InitCurlOnce();
     impl_->timeouts = timeouts;
+    impl_->stop = std::move(stop);
     CURL* curl = impl_->curl = curl_easy_init();
     if (curl == nullptr) return;
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");  // the session's own cookie store
@@ -172,8 +190,10 @@ HttpSession::HttpSession(const HttpTimeouts& timeouts) : impl_(std::make_unique<
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Tesspar");
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, impl_->errorText);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+    // libcurl ends the transfer with CURLE_OPERATION_TIMEDOUT, the code a stall gives as well.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.request.count()));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchStall);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchTransfer);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOPROXY, NoProxyList().constData());
@@ -192,9 +212,17 @@ void HttpSession::Close() {
 
 namespace {
 
+const QString kStoppedText = QStringLiteral("stopped");
+
 // Keeps the failure on the session so that callers can show the error text.
 int NoteFailure(HttpSession::Impl& impl, CURLcode code, const Transfer& transfer, int& codeOut,
                 QString& textOut) {
+    if (transfer.stopped) {
+        // Our own decision: no libcurl or system text belongs to it.
+        codeOut = CURLE_ABORTED_BY_CALLBACK;
+        textOut = kStoppedText;
+        return codeOut;
+    }
     codeOut = transfer.stalled ? CURLE_OPERATION_TIMEDOUT : code;
     QString text = transfer.stalled ? QStringLiteral("no data for %1 ms").arg(transfer.stall.count())
                    : impl.errorText[0] ? QString::fromUtf8(impl.errorText)
@@ -202,11 +230,7 @@ int NoteFailure(HttpSession::Impl& impl, CURLcode code, const Transfer& transfer
     long osError = 0;
     if (impl.curl && curl_easy_getinfo(impl.curl, CURLINFO_OS_ERRNO, &osError) == CURLE_OK &&
         osError != 0) {
-        char buffer[256];
-        // The GNU strerror_r returns the text, which may or may not be in buffer.
-        text += QStringLiteral(" (") +
-                QString::fromLocal8Bit(strerror_r(static_cast<int>(osError), buffer, sizeof buffer)) +
-                QLatin1Char(')');
+        text += QStringLiteral(" (") + SystemErrorText(static_cast<int>(osError)) + QLatin1Char(')');
     }
     textOut = text;
     return codeOut;
@@ -239,15 +263,17 @@ int HttpPostExchange(std::unique_ptr<HttpConnection>& connection, const QString&
         LogLine(line);
         return 0;
     };
-    const auto transportFailure = [&](int code) {
-        failure(server + QStringLiteral(" catch异常！  lasterror:") + QString::number(code));
+    // `reason` is the libcurl error code, or "stopped".
+    const auto transportFailure = [&](const QString& reason) {
+        failure(server + QStringLiteral(" catch异常！  lasterror:") + reason);
         connection.reset();
         return 0;
     };
+    const auto codeFailure = [&](int code) { return transportFailure(QString::number(code)); };
     if (!session.IsOpen()) {
         session.lastErrorCode_ = CURLE_FAILED_INIT;
         session.lastErrorText_ = QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT));
-        return transportFailure(CURLE_FAILED_INIT);
+        return codeFailure(CURLE_FAILED_INIT);
     }
 
     HttpSession::Impl& impl = *session.impl_;
@@ -272,7 +298,10 @@ int HttpPostExchange(std::unique_ptr<HttpConnection>& connection, const QString&
     if (code != CURLE_OK && !stoppedByUs)
         NoteFailure(impl, code, transfer, session.lastErrorCode_, session.lastErrorText_);
 
-    if (status == 0 && code != CURLE_OK) return transportFailure(session.lastErrorCode_);
+    // Whatever part of the answer came, a stopped exchange is not to be taken as done; the
+    // status may even be the previous exchange's when this one was never sent.
+    if (transfer.stopped) return transportFailure(kStoppedText);
+    if (status == 0 && code != CURLE_OK) return codeFailure(session.lastErrorCode_);
     if (status < 100 || status > 400) {
         return failure(server + QStringLiteral(" 提交数据出错：") + QString::number(status));
     }
@@ -282,7 +311,7 @@ int HttpPostExchange(std::unique_ptr<HttpConnection>& connection, const QString&
     if (transfer.overflow) {
         return failure(QStringLiteral("读取http文件不完整！"));
     }
-    if (code != CURLE_OK) return transportFailure(session.lastErrorCode_);
+    if (code != CURLE_OK) return codeFailure(session.lastErrorCode_);
     answer->SetLength(transfer.length);
     return 1;
 }

@@ -8,15 +8,19 @@
 
 #include <chrono>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 class HttpConnection;
 
 // A dead site must not hold its site lock forever: every request gives up when the connection
-// cannot be made in `connect`, or when no byte moves either way for `stall`.
+// cannot be made in `connect`, or when no byte moves either way for `stall`. A site that trickles
+// a byte now and then never stalls, so `request` bounds each exchange whole as well (connection,
+// request and answer; for a GET, its redirects too).
 struct HttpTimeouts {
     std::chrono::milliseconds connect{30000};
     std::chrono::milliseconds stall{60000};
+    std::chrono::milliseconds request{600000};
 };
 
 // The answer buffer of one attempt: room for 1,000,000 bytes of answer, always followed by two
@@ -46,9 +50,16 @@ private:
 // One session per publishing attempt: a libcurl handle with its own cookie store (so a login
 // carries to the later requests of the attempt and to nothing else), the proxy from the
 // environment, and the time-outs above.
+//
+// Shutdown must not wait for a site: once `stop` is requested, the exchange in flight ends within
+// about a second (whatever phase it is in) and every later one fails without being sent. Such an
+// exchange fails as a transport failure whose log line says "stopped" where the error code goes;
+// the error code is then libcurl's CURLE_ABORTED_BY_CALLBACK (42) and the error text "stopped".
+// The default token never stops.
 class HttpSession {
 public:
-    explicit HttpSession(const HttpTimeouts& timeouts = HttpTimeouts());
+    explicit HttpSession(const HttpTimeouts& timeouts = HttpTimeouts(),
+                         std::stop_token stop = std::stop_token());
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
@@ -103,7 +114,7 @@ std::unique_ptr<HttpConnection> OpenHttpConnection(HttpSession& session, const Q
 // `headers` (lines separated by "\r\n"). Redirects are never followed. Returns 1 when the status
 // is 100 to 400 and, with an answer buffer, the whole answer fitted into it (then followed by two
 // zero bytes); 0 otherwise, after its log line. `location` receives the Location header's value
-// (empty when there is none). A transport failure (refused, reset, time-out) destroys the
+// (empty when there is none). A transport failure (refused, reset, time-out, stop) destroys the
 // connection, which the caller then must not use.
 int HttpPostExchange(std::unique_ptr<HttpConnection>& connection, const QString& headers,
                      const QString& path, QByteArrayView body, AnswerBuffer* answer,
@@ -111,5 +122,5 @@ int HttpPostExchange(std::unique_ptr<HttpConnection>& connection, const QString&
 
 // GETs a full http or https URL, following redirects, into `answer`. 0 on a 2xx answer that fitted;
 // -1 for no answer, another status or an answer too long for the buffer; otherwise the libcurl
-// error code of the failure. Logs nothing.
+// error code of the failure (28 after a time-out, 42 when stopped). Logs nothing.
 int HttpGetUrl(HttpSession& session, const QString& url, AnswerBuffer& answer);

@@ -4,7 +4,6 @@
 #include "publish/publish_settings.h"
 #include "publish/site_attempt.h"
 #include "publish/site_charset.h"
-#include "publish/site_locks.h"
 #include "publish/site_login.h"
 #include "publish/site_types.h"
 #include "support/log_writer.h"
@@ -37,8 +36,8 @@ int PostBySiteType(SiteAttempt& attempt) {
 
 // Everything of the attempt after the lock is taken; the attempt's buffers and session are gone
 // when it returns.
-int RunAttempt(const SiteRecord& site, const QString& title, int boardId, const QString& torrentPath,
-               const PostSettings* postSettings, int port) {
+int RunAttempt(const PostContext& context, const SiteRecord& site, const QString& title,
+               int boardId, const QString& torrentPath, const PostSettings* postSettings, int port) {
     TorrentFacts facts;
     if (!LoadTorrentFacts(torrentPath, facts)) {
         LogLine(QStringLiteral("读取种子文件失败：") + torrentPath);
@@ -50,14 +49,16 @@ int RunAttempt(const SiteRecord& site, const QString& title, int boardId, const 
     attempt->boardId = boardId;
     attempt->torrentPath = torrentPath;
     attempt->sharedPostSettings = postSettings == nullptr;
-    attempt->postSettings = postSettings ? *postSettings : SharedPostSettings();
+    attempt->postSettings = postSettings ? *postSettings : context.latestPostSettings.Get();
+    attempt->latestPostSettings = &context.latestPostSettings;
+    attempt->sites = &context.sites;
     attempt->magnetLink = facts.magnetLink;
     attempt->torrentName = facts.name;
     attempt->totalSize = facts.totalSize;
     attempt->port = port;
 
-    attempt->session = std::make_unique<HttpSession>(ReadHttpTimeouts());
-    attempt->charsetMode = SiteCharsetMode(site.domain);
+    attempt->session = std::make_unique<HttpSession>(ReadHttpTimeouts(), context.stop);
+    attempt->charsetMode = context.sites.CharsetMode(site.domain);
     SplitSiteDomain(site.domain, attempt->host, attempt->prefix);
     attempt->connection = OpenHttpConnection(*attempt->session, attempt->host, port);
     if (!attempt->connection) {
@@ -81,15 +82,15 @@ void SplitSiteDomain(const QString& domain, QString& host, QString& prefix) {
     prefix = hasSegment ? QStringLiteral("/") + right : QString();
 }
 
-int PostToSite(const SiteRecord& site, const QString& title, int boardId, const QString& torrentPath,
-               const PostSettings* postSettings, int port) {
-    std::mutex& siteLock = SiteLock(site.domain);
+int PostToSite(const PostContext& context, const SiteRecord& site, const QString& title,
+               int boardId, const QString& torrentPath, const PostSettings* postSettings, int port) {
+    std::mutex& siteLock = context.sites.Lock(site.domain);
     const Clock::time_point waitStart = Clock::now();
     std::unique_lock hold(siteLock);
     const Clock::time_point holdStart = Clock::now();
     LogLine(QStringLiteral("waitforsingle ") + Milliseconds(holdStart - waitStart));
 
-    const int result = RunAttempt(site, title, boardId, torrentPath, postSettings, port);
+    const int result = RunAttempt(context, site, title, boardId, torrentPath, postSettings, port);
 
     LogLine(QStringLiteral("setevent ") + Milliseconds(Clock::now() - holdStart));
     return result;

@@ -35,6 +35,7 @@ HttpTimeouts ReadHttpTimeouts() {
     HttpTimeouts timeouts;
     timeouts.connect = Seconds(settings, QStringLiteral("ConnectTimeout"), defaults.connect);
     timeouts.stall = Seconds(settings, QStringLiteral("StallTimeout"), defaults.stall);
+    timeouts.request = Seconds(settings, QStringLiteral("RequestDeadline"), defaults.request);
     return timeouts;
 }
 

@@ -7,8 +7,8 @@
 
 #include <QString>
 
-// ConnectTimeout (seconds, default 30) and StallTimeout (seconds without a byte either way,
-// default 60).
+// ConnectTimeout (seconds, default 30), StallTimeout (seconds without a byte either way,
+// default 60) and RequestDeadline (seconds one exchange may take in all, default 600).
 HttpTimeouts ReadHttpTimeouts();
 
 // SitePort (default 80): the port every site is reached on. The site record has no place for a

@@ -2,18 +2,14 @@
 
 #include "publish/publish_settings.h"
 #include "support/log_writer.h"
+#include "support/paths.h"
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QSet>
 #include <QStandardPaths>
 
-#include <mutex>
 
 namespace {
-std::mutex seededLock;
-QSet<QString> g_seededPaths;  // guarded by seededLock
-
 // One pass over the word, so a path that holds "%2" is not filled in again. %1 is the content,
 // %2 the .torrent, %3 the folder that holds the content (the download folder of clients that
 // name the content after the torrent, such as Transmission and qBittorrent).
@@ -27,9 +23,7 @@ QString FillWord(const QString& word, const QString& contentPath, const QString&
             } else if (next == QLatin1Char('2')) {
                 filled += torrentPath;
             } else if (next == QLatin1Char('3')) {
-                QString content = contentPath;
-                while (content.size() > 1 && content.endsWith(QLatin1Char('/'))) content.chop(1);
-                filled += QFileInfo(content).absolutePath();
+                filled += QFileInfo(TrimTrailingSeparators(contentPath)).absolutePath();
             } else {
                 filled += word[i];
                 continue;
@@ -50,18 +44,6 @@ QString FindProgram(const QString& program) {
     return QStandardPaths::findExecutable(program);
 }
 }  // namespace
-
-bool MarkSeeded(const QString& contentPath) {
-    std::lock_guard lock(seededLock);
-    if (g_seededPaths.contains(contentPath)) return false;
-    g_seededPaths.insert(contentPath);
-    return true;
-}
-
-void ResetSeededPaths() {
-    std::lock_guard lock(seededLock);
-    g_seededPaths.clear();
-}
 
 QStringList SeedingClientArguments(const QString& argumentTemplate, const QString& contentPath,
                                    const QString& torrentPath) {

@@ -3,13 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-// g_seededPaths: the content paths handed to the seeding client in this run. Adds the path and
-// returns true when it was not there yet; the test and the insert are one step, so two threads
-// publishing the same release never both start the client.
-bool MarkSeeded(const QString& contentPath);
-// Forgets every path (tests).
-void ResetSeededPaths();
-
 // The client's arguments: the template split into words like a command line, then %1 replaced by
 // the content path, %2 by the torrent and %3 by the folder holding the content in each word. Paths are never re-split or re-read, so
 // blanks, quotes or "%2" inside them stay part of their one argument.

@@ -4,11 +4,12 @@
 // fills it, runs the charset probe and the login on it, then hands it to the entry point of the
 // site's type (site_types.h), and frees it when the attempt ends.
 
-#include "config/site_record.h"
 #include "config/post_settings.h"
+#include "config/site_record.h"
 #include "publish/body_buffer.h"
 #include "publish/charset_mode.h"
 #include "publish/http_exchange.h"
+#include "publish/site_registry.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,11 +26,15 @@ struct SiteAttempt {
     QString title;  // already shaped for the site's type
     int boardId = 0;
     QString torrentPath;
-    // The release's post fields: its own copy, or (sharedPostSettings) a copy of the process-wide
-    // record taken when the attempt began. A change meant for the shared record goes through
-    // UpdateSharedPostSettings as well.
+    // The release's post fields: its own copy, or (sharedPostSettings) a copy of the latest
+    // prepared record taken when the attempt began. A change meant for that record goes to
+    // latestPostSettings as well.
     PostSettings postSettings;
     bool sharedPostSettings = false;
+    LatestPostSettings* latestPostSettings = nullptr;
+
+    // The run's per-site state (locks, charset modes).
+    SiteRegistry* sites = nullptr;
 
     // From the .torrent file.
     QString magnetLink;

@@ -25,8 +25,8 @@ void ForgetMissingNfo(SiteAttempt& attempt) {
     const QString nfo = attempt.postSettings.nfo;
     if (nfo.isEmpty() || QFileInfo(nfo).isFile()) return;
     attempt.postSettings.nfo.clear();
-    if (!attempt.sharedPostSettings) return;
-    UpdateSharedPostSettings([&nfo](PostSettings& shared) {
+    if (!attempt.sharedPostSettings || !attempt.latestPostSettings) return;
+    attempt.latestPostSettings->Update([&nfo](PostSettings& shared) {
         if (shared.nfo == nfo) shared.nfo.clear();
     });
 }
@@ -94,7 +94,7 @@ QString UploadLast(const PostSettings& post) {
 int UploadFailed(const SiteAttempt& attempt) {
     const QString systemText = attempt.connection ? QString() : attempt.session->LastErrorText();
     WriteLogLine(systemText.size() > 1 ? systemText : attempt.session->LastFailureLine(),
-                 g_postErrorLog);
+                 PostErrorLog());
     LogLine(QStringLiteral("发贴失败！"));
     return -1;
 }

@@ -7,13 +7,18 @@
 
 #include <mutex>
 
-TextFileReader g_magnetLog(1);
-TextFileReader g_postErrorLog(1);
-
 namespace {
 // One lock for both logs: a line is always written whole, and the files stay in call order.
 std::mutex logLock;
+
+// The logs are the process's own, like its standard error: every thread writes to them, and they
+// are opened and closed with the program.
+TextFileReader magnetLog(1);
+TextFileReader postErrorLog(1);
 }  // namespace
+
+TextFileReader& MagnetLog() { return magnetLog; }
+TextFileReader& PostErrorLog() { return postErrorLog; }
 
 int WriteLogLine(const QString& text, TextFileReader& log) {
     std::lock_guard lock(logLock);
@@ -27,16 +32,16 @@ int WriteLogLine(const QString& text, TextFileReader& log) {
 int OpenLogFiles() {
     if (!QFileInfo::exists(ResolveProgramPath(QStringLiteral("needlog.ini")))) return 0;
     std::lock_guard lock(logLock);
-    g_magnetLog.Open(ResolveProgramPath(QStringLiteral("magnet.log")),
+    magnetLog.Open(ResolveProgramPath(QStringLiteral("magnet.log")),
                      TextFileReader::modeCreate | TextFileReader::modeWrite);
-    g_postErrorLog.Open(ResolveProgramPath(QStringLiteral("Post_error.log")),
+    postErrorLog.Open(ResolveProgramPath(QStringLiteral("Post_error.log")),
                         TextFileReader::modeCreate | TextFileReader::modeNoTruncate |
                             TextFileReader::modeWrite);
-    return g_magnetLog.IsOpen() && g_postErrorLog.IsOpen() ? 1 : 0;
+    return magnetLog.IsOpen() && postErrorLog.IsOpen() ? 1 : 0;
 }
 
 void CloseLogFiles() {
     std::lock_guard lock(logLock);
-    g_magnetLog.Close();
-    g_postErrorLog.Close();
+    magnetLog.Close();
+    postErrorLog.Close();
 }

@@ -5,8 +5,8 @@
 class TextFileReader;
 
 // The two diagnostic logs, open only when needlog.ini is in the program folder at start-up.
-extern TextFileReader g_magnetLog;
-extern TextFileReader g_postErrorLog;
+TextFileReader& MagnetLog();
+TextFileReader& PostErrorLog();
 
 // Appends one whole line to `log` and flushes it; 1 when written, -1 when that log is not open.
 // Safe from any thread: each call's line is written without another call's bytes in between. The
@@ -20,4 +20,4 @@ int OpenLogFiles();
 void CloseLogFiles();
 
 // The usual case: a line for magnet.log.
-inline int LogLine(const QString& text) { return WriteLogLine(text, g_magnetLog); }
+inline int LogLine(const QString& text) { return WriteLogLine(text, MagnetLog()); }

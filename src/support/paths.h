@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <string>
 
 // Text rules the pipeline applies to paths and release names. Paths use '/' as separator.
 
@@ -19,12 +20,16 @@ QString LastPathPart(const QString& path);
 // The part before the last '/', or the empty text when it has none.
 QString FolderOf(const QString& path);
 
-// The path without its trailing '/' characters.
+// The path without its trailing '/' characters; the root "/" stays the root.
 QString TrimTrailingSeparators(QString path);
 
-// The folder, a '/' unless it already ends with one, then the name (also for an empty folder, so
-// an item at the root of the file system keeps its leading '/').
-QString CompletePath(const QString& folder, const QString& name);
+// Joins a folder and a name with one separator, adding it only when the folder lacks one; an empty
+// folder gives the name alone.
+QString JoinPath(const QString& folder, const QString& name);
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// The folder with exactly one trailing '/' added when it has none (an empty folder gives "/").
+QString WithTrailingSeparator(const QString& folder);
 
 // The item's own name with every listed part removed (exact case), the folder untouched.
 QString RemoveFromLastPart(const QString& path, std::initializer_list<const char*> parts);

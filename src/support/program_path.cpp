@@ -1,5 +1,7 @@
 #include "support/program_path.h"
 
+#include "support/paths.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -54,11 +56,6 @@ QString ProgramFolder() {
     std::lock_guard lock(folderLock);
     if (exeFolder.isEmpty()) exeFolder = DefaultProgramFolder();
     return exeFolder;
-}
-
-QString JoinPath(const QString& dir, const QString& name) {
-    if (dir.isEmpty() || dir.endsWith(QLatin1Char('/'))) return dir + name;
-    return dir + QLatin1Char('/') + name;
 }
 
 QString ResolveProgramPath(const QString& name) {

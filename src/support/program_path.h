@@ -9,6 +9,3 @@ QString ProgramFolder();
 
 // An absolute name is returned unchanged; any other name is joined to the program folder.
 QString ResolveProgramPath(const QString& name);
-
-// Joins a folder and a name with one separator, adding it only when the folder lacks one.
-QString JoinPath(const QString& folder, const QString& name);

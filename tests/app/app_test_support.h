@@ -1,11 +1,11 @@
 #pragma once
 
-#include "config/run_settings.h"
 #include "common/text_bytes.h"
 #include "common/sandbox.h"
 #include "data/database.h"
 #include "data/password_protection.h"
 #include "data/table_names.h"
+#include "support/log_writer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,11 +26,10 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) 
     return true;
 }
 
-// A sandbox whose database is open, with the run-time settings back at their start values.
+// A sandbox whose database is open.
 class DatabaseSandbox : public Sandbox {
 public:
     DatabaseSandbox() {
-        ResetRunSettings();
         SetPasswordKeyFile(File(QStringLiteral("key")));
         opened_ = OpenDatabase(File(kDatabaseFileName)) == 1;
     }
@@ -38,7 +37,6 @@ public:
         CloseDatabase();
         CloseLogFiles();
         SetPasswordKeyFile(QString());
-        ResetRunSettings();
     }
     bool Opened() const { return opened_; }
 

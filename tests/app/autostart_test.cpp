@@ -65,35 +65,34 @@ TEST(Autostart, ExitWritesOrRemovesTheEntryWithTheOption) {
     const QString folder = box.File("autostart");
     const QString entry = folder + "/" + kEntry;
 
-    g_autoStart = 1;
-    EndInstance(folder);
+    Options options;
+    options.autoStart = 1;
+    EndInstance(options, folder);
     ASSERT_TRUE(QFileInfo::exists(entry));
     EXPECT_TRUE(ExecLine(box.Read(entry)).startsWith(
         QLatin1Char('"') + QCoreApplication::applicationFilePath() + QLatin1Char('"')));
     // The settings store was saved too: six rows.
     EXPECT_EQ(box.Rows("SELECT * FROM config").size(), 6);
 
-    g_autoStart = 0;
-    EndInstance(folder);
+    options.autoStart = 0;
+    EndInstance(options, folder);
     EXPECT_FALSE(QFileInfo::exists(entry));
 }
 
 TEST(Autostart, UntouchedAfterADatabaseFailure) {
     Sandbox box;
-    ResetRunSettings();
     RecordingMessageBox messages;
     box.Write(QStringLiteral("SetSeedDirInfo.mdb"), QByteArray("this is not a database file"));
     const QString folder = box.File("autostart");
     box.Write("autostart/" + kEntry, "kept as it was\n");
 
-    g_autoStart = 1;
-    EXPECT_EQ(BeginInstance(QString(), nullptr), InstanceStart::DatabaseFailed);
+    Options options;
+    options.autoStart = 1;
+    EXPECT_EQ(BeginInstance(QString(), nullptr, options), InstanceStart::DatabaseFailed);
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_EQ(messages.All()[0].text, "数据库连接失败，确认对应数据库是否在当前路径下!");
-    EXPECT_EQ(g_saveSettingsOnExit, 0);
-    EndInstance(folder);
+    // Only a start that ran saves at exit: the program ends here without EndInstance.
     EXPECT_EQ(box.Read("autostart/" + kEntry), "kept as it was\n");
-    ResetRunSettings();
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
-#include "config/default_global_settings.h"
 #include "app/startup_sequence.h"
+
+#include "config/default_global_settings.h"
+#include "config/options.h"
+#include "config/run_config_loader.h"
 
 #include "app_test_support.h"
 #include "common/recording_message_box.h"
@@ -32,6 +35,7 @@ struct Hooks {
 
 TEST(StartupSequence, GlobalsetRowFillsTheRunSettings) {
     DatabaseSandbox box;
+    CurrentConfig current;
     ASSERT_TRUE(box.Opened());
     const QString torrents = box.File(QStringLiteral("torrents"));
     QDir().mkpath(torrents);
@@ -51,34 +55,34 @@ TEST(StartupSequence, GlobalsetRowFillsTheRunSettings) {
               1);
 
     Hooks hooks;
-    EXPECT_EQ(LoadRunSettings(hooks.Make()), StartupOutcome::Monitoring);
+    EXPECT_EQ(LoadRunSettings(current, hooks.Make()), StartupOutcome::Monitoring);
     EXPECT_EQ(hooks.dialogs, 0);
     EXPECT_EQ(hooks.monitoring, 1);
 
-    EXPECT_EQ(g_torrentDir, torrents);
-    EXPECT_EQ(g_btFileDir, "/srv/bt");
-    EXPECT_EQ(g_promoFileDir, "/srv/promo");
-    EXPECT_EQ(g_trackers, (QStringList{"http://t1/announce", "udp://t2:80"}));
-    EXPECT_EQ(g_triggerTypes, (QStringList{".rar", ".mkv"}));
-    EXPECT_EQ(g_siteRecords.size(), 5);
+    EXPECT_EQ(current.Get()->torrentDir, torrents);
+    EXPECT_EQ(current.Get()->copyToDir, "/srv/bt");
+    EXPECT_EQ(current.Get()->promoDir, "/srv/promo");
+    EXPECT_EQ(current.Get()->trackers, (QStringList{"http://t1/announce", "udp://t2:80"}));
+    EXPECT_EQ(current.Get()->triggerTypes, (QStringList{".rar", ".mkv"}));
+    EXPECT_EQ(current.Get()->siteRecords.size(), 5);
 
-    ASSERT_EQ(g_dhtNodes.size(), 3);
-    EXPECT_EQ(g_dhtNodes[0].host, "router.example.org");
-    EXPECT_EQ(g_dhtNodes[0].port, 6881);
-    EXPECT_EQ(g_dhtNodes[1].host, "dht.example.net");
-    EXPECT_EQ(g_dhtNodes[1].port, 0);
-    EXPECT_EQ(g_dhtNodes[2].host, "[::1]");
-    EXPECT_EQ(g_dhtNodes[2].port, 6882);
+    ASSERT_EQ(current.Get()->dhtNodes.size(), 3);
+    EXPECT_EQ(current.Get()->dhtNodes[0].host, "router.example.org");
+    EXPECT_EQ(current.Get()->dhtNodes[0].port, 6881);
+    EXPECT_EQ(current.Get()->dhtNodes[1].host, "dht.example.net");
+    EXPECT_EQ(current.Get()->dhtNodes[1].port, 0);
+    EXPECT_EQ(current.Get()->dhtNodes[2].host, "[::1]");
+    EXPECT_EQ(current.Get()->dhtNodes[2].port, 6882);
 
-    ASSERT_EQ(g_sites.GetCount(), 2);
-    EXPECT_EQ(g_sites.KeyAt(0), "bbs.a.com");
-    EXPECT_EQ(g_sites.KeyAt(1), "b.com");
-    const SiteRecord a = g_sites.ValueAt(0);
+    ASSERT_EQ(current.Get()->sites.GetCount(), 2);
+    EXPECT_EQ(current.Get()->sites.KeyAt(0), "bbs.a.com");
+    EXPECT_EQ(current.Get()->sites.KeyAt(1), "b.com");
+    const SiteRecord a = current.Get()->sites.ValueAt(0);
     EXPECT_EQ(a.domain, "bbs.a.com");
     EXPECT_EQ(a.account, "alice2");  // the later record, in the first one's place
     EXPECT_EQ(a.password, "pw2");
     EXPECT_EQ(a.boardId, 13);
-    const SiteRecord b = g_sites.ValueAt(1);
+    const SiteRecord b = current.Get()->sites.ValueAt(1);
     EXPECT_EQ(b.password, "plain");
     EXPECT_EQ(b.siteType, 2);
     EXPECT_EQ(b.boardId, 0);
@@ -86,51 +90,56 @@ TEST(StartupSequence, GlobalsetRowFillsTheRunSettings) {
 
 TEST(StartupSequence, ProtectedPasswordIsOpened) {
     DatabaseSandbox box;
-    AppendSites({QStringLiteral("x.org:me:%1:3:1").arg(ProtectPassword(QStringLiteral("pa|ss")))});
-    ASSERT_EQ(g_sites.GetCount(), 1);
-    EXPECT_EQ(g_sites.ValueAt(0).password, "pa|ss");
+    RunConfig config;
+    AppendSites(config, {QStringLiteral("x.org:me:%1:3:1").arg(ProtectPassword(QStringLiteral("pa|ss")))});
+    ASSERT_EQ(config.sites.GetCount(), 1);
+    EXPECT_EQ(config.sites.ValueAt(0).password, "pa|ss");
 }
 
 TEST(StartupSequence, NodeHostIsInTheCodePage) {
     DatabaseSandbox box;
     SetCodePage(QStringLiteral("GBK"));
-    AppendDhtNodes({QStringLiteral("节点.example:1")});
-    ASSERT_EQ(g_dhtNodes.size(), 1);
-    EXPECT_EQ(g_dhtNodes[0].host, ToCodePage(QStringLiteral("节点.example")));
+    RunConfig config;
+    AppendDhtNodes(config, {QStringLiteral("节点.example:1")});
+    ASSERT_EQ(config.dhtNodes.size(), 1);
+    EXPECT_EQ(config.dhtNodes[0].host, ToCodePage(QStringLiteral("节点.example")));
 }
 
 TEST(StartupSequence, EmptyGlobalsetAndADialogThatStoresNothing) {
     DatabaseSandbox box;
+    CurrentConfig current;
     RecordingMessageBox messages;
     Hooks hooks;
-    EXPECT_EQ(LoadRunSettings(hooks.Make()), StartupOutcome::NotConfigured);
+    EXPECT_EQ(LoadRunSettings(current, hooks.Make()), StartupOutcome::NotConfigured);
     EXPECT_EQ(hooks.dialogs, 1);
     EXPECT_EQ(hooks.monitoring, 0);
-    EXPECT_TRUE(g_torrentDir.isEmpty());
-    EXPECT_TRUE(g_trackers.isEmpty());
-    EXPECT_EQ(g_sites.GetCount(), 0);
+    EXPECT_TRUE(current.Get()->torrentDir.isEmpty());
+    EXPECT_TRUE(current.Get()->trackers.isEmpty());
+    EXPECT_EQ(current.Get()->sites.GetCount(), 0);
     EXPECT_EQ(messages.Count(), 0);
 }
 
 TEST(StartupSequence, DialogStoringAnExistingTorrentFolderStartsMonitoring) {
     DatabaseSandbox box;
+    CurrentConfig current;
     const QString torrents = box.File(QStringLiteral("t"));
     QDir().mkpath(torrents);
     Hooks hooks;
     hooks.dialogStores = [&] { DatabaseSandbox::WriteGlobalset({torrents, "", "", "", "", "", ""}); };
-    EXPECT_EQ(LoadRunSettings(hooks.Make()), StartupOutcome::Monitoring);
+    EXPECT_EQ(LoadRunSettings(current, hooks.Make()), StartupOutcome::Monitoring);
     EXPECT_EQ(hooks.dialogs, 1);
     EXPECT_EQ(hooks.monitoring, 1);
     // Empty columns give one empty item, as the splitter does for a text without tokens.
-    EXPECT_EQ(g_trackers, QStringList{QString()});
+    EXPECT_EQ(current.Get()->trackers, QStringList{QString()});
 }
 
 TEST(StartupSequence, MissingTorrentFolderOpensTheDialogAndEndsTheProgram) {
     DatabaseSandbox box;
+    CurrentConfig current;
     RecordingMessageBox messages;
     ASSERT_EQ(box.WriteGlobalset({box.File("missing"), "", "", "", "", "", ""}), 1);
     Hooks hooks;
-    EXPECT_EQ(LoadRunSettings(hooks.Make()), StartupOutcome::EndProgram);
+    EXPECT_EQ(LoadRunSettings(current, hooks.Make()), StartupOutcome::EndProgram);
     EXPECT_EQ(hooks.dialogs, 1);
     EXPECT_EQ(hooks.monitoring, 0);
     ASSERT_EQ(messages.Count(), 1);
@@ -146,22 +155,25 @@ TEST(StartupSequence, IntroductionMapInDescendingFeatureOrder) {
                                        QStringLiteral("/ini/") + QString::fromUtf8(feature)}};
         ASSERT_EQ(SaveRecord(values, kIntroductionTable, nullptr, 0), 1);
     }
-    LoadIntroductionMap();
-    EXPECT_EQ(g_introFiles.Keys(), (QStringList{"720p|x264", "720p", "1080p"}));
-    EXPECT_EQ(g_introFiles.Value("720p"), "/ini/720p");
+    RunConfig config;
+    LoadFeatureStrings(config);
+    EXPECT_EQ(config.featureIni.Keys(), (QStringList{"720p|x264", "720p", "1080p"}));
+    EXPECT_EQ(config.featureIni.Value("720p"), "/ini/720p");
 }
 
 TEST(StartupSequence, TogglesBecomeZeroOrOne) {
-    DatabaseSandbox box;
-    g_autoPublish = 7;
-    g_autoStart = -1;
-    g_ftpCheck = 0;
-    g_privateTorrent = 1;
-    NormaliseToggles();
-    EXPECT_EQ(g_autoPublish, 1);
-    EXPECT_EQ(g_autoStart, 1);
-    EXPECT_EQ(g_ftpCheck, 0);
-    EXPECT_EQ(g_privateTorrent, 1);
+    Options options;
+    options.autoPublish = 7;
+    options.autoStart = -1;
+    options.ftpCheck = 0;
+    options.privateTorrent = 1;
+    options.publishInterval = 30;
+    options.NormaliseToggles();
+    EXPECT_EQ(options.autoPublish, 1);
+    EXPECT_EQ(options.autoStart, 1);
+    EXPECT_EQ(options.ftpCheck, 0);
+    EXPECT_EQ(options.privateTorrent, 1);
+    EXPECT_EQ(options.publishInterval, 30);
 }
 
 TEST(DefaultGlobalset, FirstStartWritesFoldersUnderTheProgramFolderOnce) {

@@ -215,6 +215,26 @@ bool HttpTestServer::WaitUnlessStopped(int ms) {
     return !stopping_;
 }
 
+QByteArray HttpTestServer::Head(const TestResponse& response, qint64 contentLength) {
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                      (response.reason.isEmpty() ? ReasonFor(response.status) : response.reason) +
+                      "\r\n";
+    for (const auto& header : response.headers) head += header.first + ": " + header.second + "\r\n";
+    return head + "Content-Length: " + QByteArray::number(contentLength) + "\r\n\r\n";
+}
+
+// The head goes whole because libcurl counts only body bytes as progress: a head sent byte by
+// byte would look to the client like no movement at all.
+bool HttpTestServer::Trickle(int fd, const TestResponse& response) {
+    // A length no trickle reaches, so the client always waits for more.
+    const QByteArray head = Head(response, qint64(1) << 40);
+    if (!SendAll(fd, head.constData(), head.size())) return false;
+    const char byte = 'x';
+    while (WaitUnlessStopped(response.trickleMs))
+        if (!SendAll(fd, &byte, 1)) return false;
+    return false;
+}
+
 bool HttpTestServer::Answer(int fd, const TestResponse& response) {
     if (response.delayMs > 0 && !WaitUnlessStopped(response.delayMs)) return false;
     switch (response.kind) {
@@ -223,15 +243,12 @@ bool HttpTestServer::Answer(int fd, const TestResponse& response) {
         return false;
     case TestResponse::Kind::Close:
         return false;
+    case TestResponse::Kind::Trickle:
+        return Trickle(fd, response);
     default:
         break;
     }
-    const qint64 fullLength = response.body.size() + response.fillBytes;
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
-                      (response.reason.isEmpty() ? ReasonFor(response.status) : response.reason) +
-                      "\r\n";
-    for (const auto& header : response.headers) head += header.first + ": " + header.second + "\r\n";
-    head += "Content-Length: " + QByteArray::number(fullLength) + "\r\n\r\n";
+    const QByteArray head = Head(response, response.body.size() + response.fillBytes);
     if (!SendAll(fd, head.constData(), head.size())) return false;
 
     if (response.kind == TestResponse::Kind::ResetMidBody) {

@@ -34,6 +34,8 @@ struct TestResponse {
         Stall,         // read the request, then send nothing until the server stops
         ResetMidBody,  // announce the whole body, send half of it, then reset the connection
         Close,         // close the connection without a byte of answer
+        Trickle,       // status line and headers, then a body without end, one byte every
+                       // trickleMs, until the client leaves or the server stops
     };
     int status = 200;
     QByteArray reason;   // empty: "OK" or "Status"
@@ -41,6 +43,7 @@ struct TestResponse {
     QByteArray body;
     qint64 fillBytes = 0;  // this many 'x' bytes follow the body, streamed (huge answers)
     int delayMs = 0;       // waited before the answer starts
+    int trickleMs = 100;   // Trickle: the wait before each byte of the body
     Kind kind = Kind::Normal;
 
     static TestResponse With(int status, const QByteArray& body = QByteArray(),
@@ -83,6 +86,8 @@ private:
     void Serve(int fd, int connection);
     bool ReadRequest(int fd, QByteArray& pending, TestRequest& request);
     bool Answer(int fd, const TestResponse& response);
+    static QByteArray Head(const TestResponse& response, qint64 contentLength);
+    bool Trickle(int fd, const TestResponse& response);
     bool WaitUnlessStopped(int ms);
 
     int listenFd_ = -1;

@@ -1,5 +1,4 @@
 #include "config/options_store.h"
-#include "config/run_settings.h"
 #include "common/recording_message_box.h"
 #include "common/sandbox.h"
 #include "data/database.h"
@@ -8,16 +7,10 @@
 #include <gtest/gtest.h>
 
 namespace {
-class ConfigLoadSaveTest : public ::testing::Test {
+class OptionsStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetRunSettings();
-        ASSERT_EQ(OpenDatabase(sandbox_.File(kDatabaseFileName)), 1);
-    }
-    void TearDown() override {
-        CloseDatabase();
-        ResetRunSettings();
-    }
+    void SetUp() override { ASSERT_EQ(OpenDatabase(sandbox_.File(kDatabaseFileName)), 1); }
+    void TearDown() override { CloseDatabase(); }
 
     void Store(const QString& key, const QString& value) {
         ASSERT_EQ(SaveRecord({{"Parameter", key}, {"SetValue", value}}, kConfigTable, nullptr, 0),
@@ -31,16 +24,17 @@ protected:
 
     Sandbox sandbox_;
     RecordingMessageBox messages_;
+    Options options_;
 };
 }  // namespace
 
-TEST_F(ConfigLoadSaveTest, EmptyTableKeepsTheDefaultsAndSaveWritesSixRowsInOrder) {
-    ConfigLoadSave(1);
-    EXPECT_EQ(g_autoStart, 0);
-    EXPECT_EQ(g_publishInterval, 0);
-    EXPECT_EQ(g_promoTag.Get(), QString());
+TEST_F(OptionsStoreTest, EmptyTableKeepsTheDefaultsAndSaveWritesSixRowsInOrder) {
+    LoadOptions(options_);
+    EXPECT_EQ(options_.autoStart, 0);
+    EXPECT_EQ(options_.publishInterval, 0);
+    EXPECT_EQ(options_.PromoTag(), QString());
 
-    ConfigLoadSave(0);
+    SaveOptions(options_);
     EXPECT_EQ(ConfigRows(), (TextRowList{{"开机自动运行", "0"},
                                          {"自动发布到网站上去", "0"},
                                          {"有FTP辅助校验", "0"},
@@ -50,7 +44,7 @@ TEST_F(ConfigLoadSaveTest, EmptyTableKeepsTheDefaultsAndSaveWritesSixRowsInOrder
     EXPECT_EQ(messages_.Count(), 0);
 }
 
-TEST_F(ConfigLoadSaveTest, LoadParsesLeadingNumbersAndTakesTheTagAsStored) {
+TEST_F(OptionsStoreTest, LoadParsesLeadingNumbersAndTakesTheTagAsStored) {
     Store("宣传标识", " [BT之家] ");
     Store("发布多个种子时间间隔", "-15 seconds");
     Store("有FTP辅助校验", "yes");
@@ -59,39 +53,39 @@ TEST_F(ConfigLoadSaveTest, LoadParsesLeadingNumbersAndTakesTheTagAsStored) {
     Store("unknown key", "1");
     Store("开机自动运行", "");
 
-    ConfigLoadSave(1);
-    EXPECT_EQ(g_autoStart, 0);
-    EXPECT_EQ(g_autoPublish, 1);
-    EXPECT_EQ(g_ftpCheck, 0);
-    EXPECT_EQ(g_privateTorrent, 2);
-    EXPECT_EQ(g_publishInterval, -15);
-    EXPECT_EQ(g_promoTag.Get(), QStringLiteral(" [BT之家] "));
+    LoadOptions(options_);
+    EXPECT_EQ(options_.autoStart, 0);
+    EXPECT_EQ(options_.autoPublish, 1);
+    EXPECT_EQ(options_.ftpCheck, 0);
+    EXPECT_EQ(options_.privateTorrent, 2);
+    EXPECT_EQ(options_.publishInterval, -15);
+    EXPECT_EQ(options_.PromoTag(), QStringLiteral(" [BT之家] "));
 }
 
-TEST_F(ConfigLoadSaveTest, OnlyTheFirstEightRowsCount) {
+TEST_F(OptionsStoreTest, OnlyTheFirstEightRowsCount) {
     for (int i = 0; i < 7; ++i) Store(QStringLiteral("other %1").arg(i), "1");
     Store("自动发布到网站上去", "1");  // the eighth row: read
     Store("开机自动运行", "1");        // the ninth row: ignored
-    ConfigLoadSave(1);
-    EXPECT_EQ(g_autoPublish, 1);
-    EXPECT_EQ(g_autoStart, 0);
+    LoadOptions(options_);
+    EXPECT_EQ(options_.autoPublish, 1);
+    EXPECT_EQ(options_.autoStart, 0);
 }
 
-TEST_F(ConfigLoadSaveTest, SaveUpdatesStoredRowsAndLoadReadsThemBack) {
+TEST_F(OptionsStoreTest, SaveUpdatesStoredRowsAndLoadReadsThemBack) {
     Store("宣传标识", "old");
     Store("开机自动运行", "0");
-    g_autoStart = 1;
-    g_ftpCheck = 1;
-    g_publishInterval = 30;
-    g_promoTag.Set(QStringLiteral("it's [新]"));
-    ConfigLoadSave(0);
+    options_.autoStart = 1;
+    options_.ftpCheck = 1;
+    options_.publishInterval = 30;
+    options_.SetPromoTag(QStringLiteral("it's [新]"));
+    SaveOptions(options_);
     EXPECT_EQ(ConfigRows().size(), 6);
 
-    ResetRunSettings();
-    ConfigLoadSave(1);
-    EXPECT_EQ(g_autoStart, 1);
-    EXPECT_EQ(g_autoPublish, 0);
-    EXPECT_EQ(g_ftpCheck, 1);
-    EXPECT_EQ(g_publishInterval, 30);
-    EXPECT_EQ(g_promoTag.Get(), QStringLiteral("it's [新]"));
+    Options reloaded;
+    LoadOptions(reloaded);
+    EXPECT_EQ(reloaded.autoStart, 1);
+    EXPECT_EQ(reloaded.autoPublish, 0);
+    EXPECT_EQ(reloaded.ftpCheck, 1);
+    EXPECT_EQ(reloaded.publishInterval, 30);
+    EXPECT_EQ(reloaded.PromoTag(), QStringLiteral("it's [新]"));
 }

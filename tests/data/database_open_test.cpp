@@ -30,7 +30,7 @@ TEST_F(DatabaseTest, MissingFileIsCreatedWithTheFiveEmptyTables) {
         EXPECT_EQ(rows, TextRowList{layout.headings}) << layout.table.toStdString();
     }
     EXPECT_EQ(Rows(QStringLiteral("PRAGMA journal_mode")), TextRowList{{"wal"}});
-    EXPECT_EQ(Rows(QStringLiteral("PRAGMA user_version")), TextRowList{{"1"}});
+    EXPECT_EQ(Rows(QStringLiteral("PRAGMA user_version")), TextRowList{{"2"}});
     EXPECT_EQ(messages_.Count(), 0);
 }
 
@@ -98,4 +98,17 @@ TEST(DatabaseOpenTest, EmptyFileBecomesANewDatabase) {
 TEST(DatabaseOpenTest, MissingFolderFails) {
     Sandbox sandbox;
     EXPECT_EQ(OpenDatabase(sandbox.File("no/such/folder/" + kDatabaseFileName)), 0);
+}
+
+// A database of the first version gains the work queue when it is opened, and keeps its rows.
+TEST_F(DatabaseTest, OlderDatabaseGainsTheWorkQueue) {
+    ASSERT_EQ(Insert(kConfigTable, {{"Parameter", "宣传标识"}, {"SetValue", "tag"}}), 1);
+    Rows(QStringLiteral("DROP TABLE [WorkQueue]"));
+    Rows(QStringLiteral("PRAGMA user_version = 1"));
+    CloseDatabase();
+
+    ASSERT_EQ(OpenDatabase(sandbox_.File(kDatabaseFileName)), 1);
+    EXPECT_EQ(Rows(QStringLiteral("PRAGMA user_version")), TextRowList{{"2"}});
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from [WorkQueue]")), TextRowList{{"0"}});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT * FROM config")), (TextRowList{{"宣传标识", "tag"}}));
 }

@@ -58,10 +58,9 @@ TEST_F(FolderWatcherTest, ChangesStartWorkersAsTheRulesSay) {
         const QString sub = QStringLiteral("w%1").arg(&c - cases);
         const QString folder = Dir(sub);
         for (const QString& file : c.existing) box.Write(sub + QLatin1Char('/') + file, "x");
-        g_ftpCheck = c.ftp ? 1 : 0;
-        g_promoTag.Set(QString::fromUtf8(c.tag));
-        g_triggerTypes = c.types;
-        RecordWorkers();
+        options.ftpCheck = c.ftp ? 1 : 0;
+        options.SetPromoTag(QString::fromUtf8(c.tag));
+        config.triggerTypes = c.types;
         const int before = static_cast<int>(Recorded().size());
 
         MonitoredFolder record;
@@ -71,8 +70,9 @@ TEST_F(FolderWatcherTest, ChangesStartWorkersAsTheRulesSay) {
         record.copyMode = 2;
         record.boardId = 9;
         QString oldName;
+        const WatchContext context = Watch();
         for (const Change& change : c.changes)
-            HandleFolderChange(record, oldName, change.action, QString::fromUtf8(change.name));
+            HandleFolderChange(context, record, oldName, change.action, QString::fromUtf8(change.name));
 
         const QList<MonitoredFolder> all = Recorded();
         QStringList started;
@@ -91,13 +91,13 @@ TEST_F(FolderWatcherTest, ChangesStartWorkersAsTheRulesSay) {
 }
 
 TEST_F(FolderWatcherTest, IsTriggerTypeComparesSuffixesLongerThanTheType) {
-    g_triggerTypes = {QStringLiteral(".rar"), QStringLiteral(".mkv")};
+    config.triggerTypes = {QStringLiteral(".rar"), QStringLiteral(".mkv")};
     const struct {
         const char* name;
         bool trigger;
     } cases[] = {{"a.rar", true}, {"A.MKV", true}, {".rar", false}, {"rar", false},
                  {"a.rar.tmp", false}, {"a.mkvx", false}, {"x.r00", false}};
-    for (const auto& c : cases) EXPECT_EQ(IsTriggerType(QString::fromUtf8(c.name)), c.trigger) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(IsTriggerType(config.triggerTypes, QString::fromUtf8(c.name)), c.trigger) << c.name;
 }
 
 TEST_F(FolderWatcherTest, ServUCompletedNamePointsAtTheFirstVolumeFound) {
@@ -124,18 +124,11 @@ TEST_F(FolderWatcherTest, ServUCompletedNamePointsAtTheFirstVolumeFound) {
     }
 }
 
-TEST_F(FolderWatcherTest, WatcherOnAFolderThatCannotBeOpenedEndsAtOnce) {
-    MonitoredFolder record;
-    record.folder = box.File(QStringLiteral("missing"));
-    EXPECT_EQ(WatchFolderThread(record), 0);
-}
-
 TEST_F(FolderWatcherTest, WatcherHandsAnUploadToAWorkerAndStopsWhenWoken) {
-    g_triggerTypes = {QStringLiteral(".rar")};
-    RecordWorkers();
+    config.triggerTypes = {QStringLiteral(".rar")};
     MonitoredFolder record;
     record.folder = Dir(QStringLiteral("watched"));
-    std::thread watcher(WatchFolderThread, record);
+    std::jthread watcher([this, record](std::stop_token stop) { WatchFolder(Watch(), record, stop); });
     // The watch is set once the thread has opened the folder; keep adding files until one is seen.
     int made = 0;
     ASSERT_TRUE(WaitFor([&] {
@@ -145,7 +138,7 @@ TEST_F(FolderWatcherTest, WatcherHandsAnUploadToAWorkerAndStopsWhenWoken) {
     EXPECT_TRUE(RecordedNames().first().startsWith(QStringLiteral("a")));
     EXPECT_EQ(Recorded().first().folder, record.folder);
     const auto asked = std::chrono::steady_clock::now();
-    StopMonitoring();
+    watcher.request_stop();
     watcher.join();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1000));
 }

@@ -23,7 +23,7 @@ protected:
         Changes changes;
         QList<FileNameChange> batch;
         for (bool seen = false; !seen;) {
-            if (watch.Wait(batch) != 1) continue;
+            if (watch.Wait(batch, {}) != 1) continue;
             for (const FileNameChange& change : std::as_const(batch)) {
                 if (change.name == marker) seen = true;
                 if (!change.name.startsWith(QStringLiteral("~marker")))
@@ -82,27 +82,47 @@ TEST_F(InotifyWatchTest, FileEventsBecomeActionsWithNamesRelativeToTheFolder) {
     }
 }
 
-TEST_F(InotifyWatchTest, WakeEndsEveryWaitAtOnceUntilCleared) {
+// A stop ends the waits it is given at once; a wait given another token goes on as before.
+TEST_F(InotifyWatchTest, AStopEndsTheWaitsOfItsTokenAtOnce) {
     const auto first = OpenDirectoryChanges(Dir(QStringLiteral("watched")));
     const auto second = OpenDirectoryChanges(Dir(QStringLiteral("other")));
     ASSERT_TRUE(first && second);
     std::atomic<int> woken{0};
+    std::stop_source stopping;
     auto wait = [&](DirectoryChanges* watch) {
         QList<FileNameChange> batch;
-        if (watch->Wait(batch) == 0) ++woken;
+        if (watch->Wait(batch, stopping.get_token()) == 0) ++woken;
     };
     std::thread a(wait, first.get());
     std::thread b(wait, second.get());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto asked = std::chrono::steady_clock::now();
-    WakeDirectoryWaits();
+    stopping.request_stop();
     a.join();
     b.join();
     EXPECT_EQ(woken, 2);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1000));
 
-    ClearDirectoryWake();
-    EXPECT_EQ(Collect(*first), Changes{});  // waits normally again
+    EXPECT_EQ(Collect(*first), Changes{});  // waits normally with its own token
+}
+
+// The watched folder itself going away ends the watch: the wait says so instead of blocking on a
+// folder that can no longer change.
+TEST_F(InotifyWatchTest, TheWatchedFolderGoingAwayEndsTheWatch) {
+    for (const char* how : {"removed", "moved"}) {
+        SCOPED_TRACE(how);
+        const QString folder = Dir(QStringLiteral("gone_") + QLatin1String(how));
+        const auto watch = OpenDirectoryChanges(folder);
+        ASSERT_NE(watch, nullptr);
+        if (QLatin1String(how) == QLatin1String("removed"))
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        else
+            ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral("_elsewhere")));
+        QList<FileNameChange> batch;
+        int got = 1;
+        for (int i = 0; i < 5 && got == 1; ++i) got = watch->Wait(batch, {});
+        EXPECT_EQ(got, -1);
+    }
 }
 
 TEST_F(InotifyWatchTest, AnEventArrivesWithinMilliseconds) {
@@ -111,7 +131,7 @@ TEST_F(InotifyWatchTest, AnEventArrivesWithinMilliseconds) {
     std::chrono::steady_clock::time_point arrived;
     std::thread waiter([&] {
         QList<FileNameChange> batch;
-        while (batch.isEmpty()) watch->Wait(batch);
+        while (batch.isEmpty()) watch->Wait(batch, {});
         arrived = std::chrono::steady_clock::now();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -137,7 +157,7 @@ TEST_F(InotifyWatchTest, AfterLostChangesFoldersMadeMeanwhileAreStillWatched) {
     }
     QDir().mkdir(w + QStringLiteral("/late"));
     QList<FileNameChange> batch;
-    ASSERT_EQ(watch->Wait(batch), 1);
+    ASSERT_EQ(watch->Wait(batch, {}), 1);
     EXPECT_LE(batch.size(), limit);
     box.Write(QStringLiteral("watched/late/x.rar"), "x");
     EXPECT_EQ(Collect(*watch), (Changes{{1, QStringLiteral("late/x.rar")}}));

@@ -1,15 +1,17 @@
 #pragma once
 
-#include "config/run_settings.h"
-#include "data/database.h"
-#include "data/table_names.h"
-#include "recording_pipeline_events.h"
 #include "common/sandbox.h"
 #include "common/text_bytes.h"
 #include "config/monitored_folder.h"
-#include "pipeline/start_monitoring.h"
-#include "pipeline/start_worker.h"
-#include "pipeline/worker_waits.h"
+#include "config/options.h"
+#include "config/post_settings.h"
+#include "config/run_config.h"
+#include "data/database.h"
+#include "data/table_names.h"
+#include "pipeline/folder_watcher.h"
+#include "pipeline/work_item.h"
+#include "pipeline/worker_context.h"
+#include "recording_pipeline_events.h"
 #include "support/log_writer.h"
 
 #include <QByteArray>
@@ -24,37 +26,51 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
-// A pipeline test: a fresh program folder with the logs on, run-time settings at their start
-// values, the worker waits shortened and, on request, the workers replaced by a recorder.
+// A pipeline test: a fresh program folder with the logs on, settings and options of its own that
+// the test fills in, short waits, and the items a watcher accepts recorded instead of worked on.
 class PipelineSandbox : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetRunSettings();
-        ResumeWorkers();
-        SetWorkerWaits({std::chrono::milliseconds(0), std::chrono::milliseconds(20)});
         box.Write(QStringLiteral("needlog.ini"), QByteArray());
         OpenLogFiles();
     }
 
     void TearDown() override {
-        ResetMonitoring();
-        StopWorkers();  // a worker still waiting for readiness gives up
-        WaitForRunningWorkers();
-        SetWorkerLauncher({});
-        SetWorkerWaits({});
-        ResumeWorkers();
+        stop.request_stop();
         CloseLogFiles();
-        ResetRunSettings();
     }
 
-    // Workers are recorded instead of started.
-    void RecordWorkers() {
-        SetWorkerLauncher([this](const MonitoredFolder& record) {
+    // What a worker is given: a snapshot of `config` as it is now.
+    WorkerContext Worker() {
+        WorkerContext context;
+        context.config = std::make_shared<const RunConfig>(config);
+        context.options = &options;
+        context.latestPostSettings = &latest;
+        context.events = &events;
+        context.waits = waits;
+        context.stop = stop.get_token();
+        return context;
+    }
+
+    // What a watcher is given; accepted items are recorded.
+    WatchContext Watch() {
+        WatchContext context;
+        context.config = std::make_shared<const RunConfig>(config);
+        context.options = &options;
+        context.accept = [this](const MonitoredFolder& item) {
             std::lock_guard lock(recordedLock);
-            recorded.append(record);
-        });
+            recorded.append(item);
+        };
+        return context;
+    }
+
+    static WorkItem Item(const MonitoredFolder& source) {
+        WorkItem item;
+        item.source = source;
+        return item;
     }
 
     QList<MonitoredFolder> Recorded() {
@@ -95,27 +111,31 @@ protected:
     }
 
     Sandbox box;
+    Options options;
+    RunConfig config;
+    LatestPostSettings latest;
+    RecordingPipelineEvents events;
+    WorkerWaits waits{std::chrono::milliseconds(0), std::chrono::milliseconds(20)};
+    std::stop_source stop;
 
 private:
     std::mutex recordedLock;
     QList<MonitoredFolder> recorded;
 };
 
-// A pipeline test with the database open and a main window that records what it is told: for
-// monitoring, which reads its folders from SeedDirInf.
+// A pipeline test with the database open.
 class PipelineDatabaseSandbox : public PipelineSandbox {
 protected:
     void SetUp() override {
         PipelineSandbox::SetUp();
         ASSERT_EQ(OpenDatabase(box.File(kDatabaseFileName)), 1);
-        g_mainWindow = &window;
     }
     void TearDown() override {
         PipelineSandbox::TearDown();
         CloseDatabase();
     }
 
-    // A monitored folder with no copy-to path.
+    // A monitored folder with no copy-to path, in the table and in the settings.
     void AddFolder(const QString& folder, const char* filter, const char* board, const char* mode) {
         const QStringList names{QStringLiteral("待监控文件夹"), QStringLiteral("拷贝另存路径"),
                                 QStringLiteral("过滤字符"), QStringLiteral("自动上传CID"),
@@ -124,6 +144,4 @@ protected:
                                  QString::fromUtf8(board), QString::fromUtf8(mode)};
         ASSERT_EQ(SaveRecord(MakeFieldPairs(names, values), kSeedDirInfTable, nullptr, 0), 1);
     }
-
-    FakeMainWindow window;
 };

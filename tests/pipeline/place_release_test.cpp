@@ -1,10 +1,12 @@
 #include "pipeline/place_release.h"
 
-#include "recording_pipeline_events.h"
+#include "pipeline/process_upload.h"
 #include "pipeline/promo_files.h"
 #include "pipeline_sandbox.h"
 
 #include <QFileInfo>
+
+#include <functional>
 
 namespace {
 const QString kArchives = QStringLiteral(TESSPAR_TEST_FIXTURES "/archives/");
@@ -46,10 +48,11 @@ class PlaceReleaseTest : public PipelineSandbox {
 protected:
     // Each case gets its own folders: w (monitored), bt (default copy-to), torrents, promo.
     QString PrepareCase(const QString& base, const QStringList& files) {
-        g_btFileDir = base + "/bt";
-        g_torrentDir = base + "/torrents";
-        g_promoFileDir = base + "/promo";
+        config.copyToDir = base + "/bt";
+        config.torrentDir = base + "/torrents";
+        config.promoDir = base + "/promo";
         WriteFile(base + "/promo/promo.txt", "promotion");
+        QDir().mkpath(config.torrentDir);
         WriteFile(base + "/postsetting.ini", "settings");
         for (const QString& file : files) {
             const QString name = base + "/w/" + file.section('=', 0, 0);
@@ -108,18 +111,18 @@ TEST_F(PlaceReleaseTest, CopyModesPlaceTheReleaseAndNameIt) {
     for (const PlacementCase& c : cases) {
         SCOPED_TRACE(c.what);
         const QString base = box.File(QStringLiteral("r%1").arg(&c - cases));
-        g_promoTag.Set(QString::fromUtf8(c.tag));
+        options.SetPromoTag(QString::fromUtf8(c.tag));
         MonitoredFolder record;
         record.folder = PrepareCase(base, c.files);
         record.itemName = QString::fromUtf8(c.item);
         record.copyToPath = c.copyTo ? base + "/" + c.copyTo : QString();
         record.copyMode = c.mode;
         ReleasePlan plan;
-        ASSERT_EQ(PlaceRelease(record, plan), 1);
-        EXPECT_EQ(plan.D, base + "/" + c.D);
-        EXPECT_EQ(plan.T, base + "/torrents/" + c.torrent);
-        EXPECT_EQ(plan.NAME, QString::fromUtf8(c.NAME));
-        EXPECT_EQ(plan.INTRO, QStringLiteral("简介：") + c.NAME);
+        ASSERT_EQ(PlaceRelease(Worker(), record, plan), Placement::Placed);
+        EXPECT_EQ(plan.releaseDir, base + "/" + c.D);
+        EXPECT_EQ(plan.torrentPath, base + "/torrents/" + c.torrent);
+        EXPECT_EQ(plan.releaseName, QString::fromUtf8(c.NAME));
+        EXPECT_EQ(plan.introduction, QStringLiteral("简介：") + c.NAME);
         for (const QString& path : c.present) EXPECT_TRUE(QFileInfo::exists(base + "/" + path)) << path.toStdString();
         for (const QString& path : c.absent) EXPECT_FALSE(QFileInfo::exists(base + "/" + path)) << path.toStdString();
     }
@@ -140,10 +143,10 @@ TEST_F(PlaceReleaseTest, AFolderGivenByHandIsPublishedInPlace) {
         MonitoredFolder record;
         record.folder = box.File(QString::fromUtf8(folder));
         ReleasePlan plan;
-        ASSERT_EQ(PlaceRelease(record, plan), 1);
-        EXPECT_EQ(plan.D, box.File(QString::fromUtf8(folder)));
-        EXPECT_EQ(plan.T, base + "/torrents/Album.torrent");
-        EXPECT_EQ(plan.NAME, QStringLiteral("Album"));
+        ASSERT_EQ(PlaceRelease(Worker(), record, plan), Placement::Placed);
+        EXPECT_EQ(plan.releaseDir, box.File(QString::fromUtf8(folder)));
+        EXPECT_EQ(plan.torrentPath, base + "/torrents/Album.torrent");
+        EXPECT_EQ(plan.releaseName, QStringLiteral("Album"));
         EXPECT_EQ(box.Read(QStringLiteral("x/Album/postsetting.ini")), "beside the album");
         EXPECT_TRUE(QFileInfo::exists(box.File(QStringLiteral("x/Album/") + kAdvertFileName)));
         EXPECT_EQ(box.Read(QStringLiteral("x/Album/promo.txt")), "promotion");
@@ -154,16 +157,30 @@ TEST_F(PlaceReleaseTest, AFolderGivenByHandIsPublishedInPlace) {
 
 class ProcessUploadTest : public PlaceReleaseTest {
 protected:
-    void SetUp() override {
-        PlaceReleaseTest::SetUp();
-        g_mainWindow = &window;
-    }
     void TearDown() override {
-        PlaceReleaseTest::TearDown();  // waits for the workers before the window goes
-        g_mainWindow = nullptr;
+        worker_.request_stop();
+        if (worker_.joinable()) worker_.join();
+        PlaceReleaseTest::TearDown();
     }
-    bool Running() const { return RunningWorkerCount() > 0; }
-    FakeMainWindow window;
+    // Runs the worker on a thread of its own, stopped by StopWorker.
+    void StartWorker(const MonitoredFolder& record) {
+        done_ = false;
+        const WorkerContext context = Worker();
+        worker_ = std::jthread([this, context, record](std::stop_token stop) {
+            WorkerContext own = context;
+            own.stop = stop;
+            result_ = ProcessUpload(own, Item(record));
+            done_ = true;
+        });
+    }
+    void StopWorker() { worker_.request_stop(); }
+    bool Running() const { return !done_; }
+    int Result() const { return result_; }
+
+private:
+    std::atomic<bool> done_{true};
+    std::atomic<int> result_{0};
+    std::jthread worker_;
 };
 
 // The .sfv lists a volume that is still wrong; once it gets the listed content the item goes on.
@@ -177,13 +194,13 @@ TEST_F(ProcessUploadTest, WaitsForTheSfvThenPlacesBuildsAndCounts) {
     StartWorker(record);
     ASSERT_TRUE(WaitFor([&] { return CountLogLines(QStringLiteral("compare:")) >= 2; }));
     EXPECT_TRUE(Running());
-    EXPECT_EQ(window.torrentsMade, 0);
+    EXPECT_EQ(events.torrentsMade, 0);
     EXPECT_GE(CountLogLines(QStringLiteral("WhetherCouldMakeSeed:")), 4);  // probe line and pause line per attempt
 
     box.Write(QStringLiteral("w/a.r00"), "123456789");
     ASSERT_TRUE(WaitFor([&] { return !Running(); }));
-    WaitForRunningWorkers();
-    EXPECT_EQ(window.torrentsMade, 1);
+    EXPECT_EQ(Result(), 1);
+    EXPECT_EQ(events.torrentsMade, 1);
     EXPECT_TRUE(LogLines().contains(QStringLiteral("file1.Open(:")));
     EXPECT_TRUE(LogLines().contains(QStringLiteral("CreateSeedAndMagnetUri:") + box.File("bt/a") + " : " +
                                     box.File("torrents/a.torrent")));
@@ -201,12 +218,12 @@ TEST_F(ProcessUploadTest, AnItemHeldOpenWaitsUntilReleased) {
     EXPECT_TRUE(QFileInfo::exists(w + "/b.mkv"));
     writer.close();
     ASSERT_TRUE(WaitFor([&] { return !Running(); }));
-    EXPECT_EQ(window.torrentsMade, 1);
+    EXPECT_EQ(events.torrentsMade, 1);
     EXPECT_TRUE(QFileInfo::exists(box.File("bt/b/b.mkv")));
 }
 
 TEST_F(ProcessUploadTest, FtpAssistedModeMakesNoReadinessCheck) {
-    g_ftpCheck = 1;
+    options.ftpCheck = 1;
     const QString w = PrepareCase(box.Path(), {"c.mkv=held"});
     QFile writer(w + "/c.mkv");
     ASSERT_TRUE(writer.open(QIODevice::Append));
@@ -215,23 +232,64 @@ TEST_F(ProcessUploadTest, FtpAssistedModeMakesNoReadinessCheck) {
     record.itemName = QStringLiteral("c.mkv");
     StartWorker(record);
     ASSERT_TRUE(WaitFor([&] { return !Running(); }));
-    EXPECT_EQ(window.torrentsMade, 1);
+    EXPECT_EQ(events.torrentsMade, 1);
     EXPECT_EQ(CountLogLines(QStringLiteral("WhetherCouldMakeSeed")), 0);
 }
 
-TEST_F(ProcessUploadTest, StoppedWorkersAbandonAnItemThatIsNotReady) {
+// A stop ends the readiness pause at once; the item is left where it is, at its stage.
+TEST_F(ProcessUploadTest, AStopEndsTheWaitOfAnItemThatIsNotReady) {
     const QString w = PrepareCase(box.Path(), {"d.rar=volume"});
     box.Write(QStringLiteral("w/d.sfv"), "d.r00 12345678\r\n");  // never there
-    SetWorkerWaits({std::chrono::milliseconds(0), std::chrono::minutes(10)});
+    waits = {std::chrono::milliseconds(0), std::chrono::minutes(10)};
     MonitoredFolder record;
     record.folder = w;
     record.itemName = QStringLiteral("d.rar");
     StartWorker(record);
     ASSERT_TRUE(WaitFor([&] { return CountLogLines(QStringLiteral("compare:")) >= 1; }));
-    StopWorkers();
+    StopWorker();
     ASSERT_TRUE(WaitFor([&] { return !Running(); }, std::chrono::milliseconds(2000)));
-    EXPECT_EQ(window.torrentsMade, 0);
-    EXPECT_TRUE(LogLines().contains(QStringLiteral("copyormove_pro:abandoned:") + w + "/d.rar"));
+    EXPECT_EQ(Result(), -1);
+    EXPECT_EQ(events.torrentsMade, 0);
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("copyormove_pro:stopped:") + w + "/d.rar"));
     EXPECT_TRUE(QFileInfo::exists(w + "/d.rar"));
+}
+
+// An item deleted or renamed away while it waits ends its worker with a log line; one that stays
+// unreadable ends after a bounded number of tries.
+TEST_F(ProcessUploadTest, AnItemThatGoesAwayOrCannotBeReadEndsItsWorker) {
+    const struct {
+        const char* what;
+        std::function<void(const QString& item)> change;
+        const char* word;
+    } rows[] = {
+        {"deleted", [](const QString& item) { QFile::remove(item); }, "vanished"},
+        {"renamed", [](const QString& item) { QFile::rename(item, item + ".moved"); }, "vanished"},
+        // A link to itself cannot be opened (also not by root, whom file modes do not stop).
+        {"unreadable",
+         [](const QString& item) {
+             QFile::remove(item);
+             QFile::link(QFileInfo(item).fileName(), item);
+         },
+         "unreadable"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString base = box.File(QString::fromUtf8(row.what));
+        const QString w = PrepareCase(base, {"e.mkv=held"});
+        QFile writer(w + "/e.mkv");
+        ASSERT_TRUE(writer.open(QIODevice::Append));  // still being written
+        MonitoredFolder record;
+        record.folder = w;
+        record.itemName = QStringLiteral("e.mkv");
+        StartWorker(record);
+        ASSERT_TRUE(WaitFor([&] { return CountLogLines(QStringLiteral("WhetherCouldMakeSeed:-1")) >= 1; }));
+        writer.close();
+        row.change(w + "/e.mkv");
+        ASSERT_TRUE(WaitFor([&] { return !Running(); }, std::chrono::milliseconds(5000)));
+        EXPECT_EQ(Result(), 0);
+        EXPECT_TRUE(LogLines().contains(QStringLiteral("copyormove_pro:%1:").arg(QLatin1String(row.word)) + w + "/e.mkv"));
+        EXPECT_TRUE(events.Ended().contains(QLatin1String(row.word) + QStringLiteral(":") + w + "/e.mkv"));
+    }
+    EXPECT_EQ(events.torrentsMade, 0);
 }
 }  // namespace

@@ -1,6 +1,5 @@
 #include "pipeline/post_settings_loader.h"
 
-#include "config/run_settings.h"
 #include "common/sandbox.h"
 #include "common/text_bytes.h"
 #include "support/log_writer.h"
@@ -16,23 +15,16 @@ QString Lines(const QStringList& lines) { return lines.join(QStringLiteral("\r\n
 
 class PostSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetRunSettings();
-        ResetPostSettings();
-    }
-    void TearDown() override {
-        ResetRunSettings();
-        ResetPostSettings();
-    }
-
     PostSettings Load(const QString& release, QString intro = QStringLiteral("简介：Film")) {
         return Load(release, intro, QStringLiteral("Film"));
     }
     PostSettings Load(const QString& release, QString& intro, const QString& name) {
-        return LoadPostSettings(intro, name, box.File(release));
+        return LoadPostSettings(latest, config, intro, name, box.File(release));
     }
 
     Sandbox box;
+    RunConfig config;
+    LatestPostSettings latest;
 };
 
 TEST_F(PostSettingsTest, ReadsTheReleaseCopyInEitherEncodingAndDeletesIt) {
@@ -40,7 +32,7 @@ TEST_F(PostSettingsTest, ReadsTheReleaseCopyInEitherEncodingAndDeletesIt) {
                                 QStringLiteral("http://poster"), QString(), QString(), QString(),
                                 QStringLiteral("strip8(x)"), QStringLiteral("401")});
     for (const QByteArray& bytes : {Utf16LeWithMark(text), Gbk(text)}) {
-        ResetPostSettings();
+        latest.Update([](PostSettings& fields) { fields = PostSettings{}; });
         const QString ini = box.Write(QStringLiteral("rel/Film/postsetting.ini"), bytes);
         QString intro = QStringLiteral("简介：Film");
         const PostSettings fields = Load(QStringLiteral("rel/Film"), intro, QStringLiteral("Film"));
@@ -58,7 +50,7 @@ TEST_F(PostSettingsTest, ReadsTheReleaseCopyInEitherEncodingAndDeletesIt) {
         EXPECT_EQ(fields.nfo, box.File(QStringLiteral("rel/Film/Film.nfo")));
         EXPECT_EQ(intro, QStringLiteral("简介：Film"));
         EXPECT_FALSE(QFileInfo::exists(ini));
-        EXPECT_EQ(SharedPostSettings(), fields);
+        EXPECT_EQ(latest.Get(), fields);
     }
 }
 
@@ -68,7 +60,7 @@ TEST_F(PostSettingsTest, FallsBackToTheParentCopyAndTheFeatureTableLeavingThemIn
     EXPECT_TRUE(QFileInfo::exists(parentIni));
 
     const QString prepared = box.Write(QStringLiteral("prepared/p.ini"), Utf16LeWithMark(Lines({QStringLiteral("预设")})));
-    g_introFiles[QStringLiteral("720p|x264")] = prepared;
+    config.featureIni[QStringLiteral("720p|x264")] = prepared;
     QString intro;
     EXPECT_EQ(Load(QStringLiteral("other/Film.720p.X264"), intro, QStringLiteral("Film.720p.X264")).name,
               QStringLiteral("预设"));
@@ -76,10 +68,10 @@ TEST_F(PostSettingsTest, FallsBackToTheParentCopyAndTheFeatureTableLeavingThemIn
 }
 
 TEST_F(PostSettingsTest, MatchFeatureIniLowersOnlyTheNameAndTakesTheFirstMatch) {
-    g_introFiles[QStringLiteral("x264|720p")] = QStringLiteral("/a.ini");
-    g_introFiles[QStringLiteral("X264")] = QStringLiteral("/capital.ini");
-    g_introFiles[QStringLiteral("1080p")] = QStringLiteral("/b.ini");
-    g_introFiles[QStringLiteral("|")] = QStringLiteral("/any.ini");
+    config.featureIni[QStringLiteral("x264|720p")] = QStringLiteral("/a.ini");
+    config.featureIni[QStringLiteral("X264")] = QStringLiteral("/capital.ini");
+    config.featureIni[QStringLiteral("1080p")] = QStringLiteral("/b.ini");
+    config.featureIni[QStringLiteral("|")] = QStringLiteral("/any.ini");
     const struct {
         const char* name;
         const char* ini;
@@ -90,12 +82,12 @@ TEST_F(PostSettingsTest, MatchFeatureIniLowersOnlyTheNameAndTakesTheFirstMatch) 
     };
     for (const auto& row : rows) {
         QString ini;
-        EXPECT_EQ(MatchFeatureIni(QString::fromLatin1(row.name), ini), 1) << row.name;
+        EXPECT_EQ(MatchFeatureIni(config, QString::fromLatin1(row.name), ini), 1) << row.name;
         EXPECT_EQ(ini, QString::fromLatin1(row.ini)) << row.name;
     }
-    g_introFiles.RemoveKey(QStringLiteral("|"));
+    config.featureIni.RemoveKey(QStringLiteral("|"));
     QString ini;
-    EXPECT_EQ(MatchFeatureIni(QStringLiteral("Film.X264"), ini), 0);
+    EXPECT_EQ(MatchFeatureIni(config, QStringLiteral("Film.X264"), ini), 0);
 }
 
 TEST_F(PostSettingsTest, ReadsTwentyThreeLinesAndNoMore) {
@@ -154,7 +146,7 @@ TEST_F(PostSettingsTest, LineThreeIntroductionFileBecomesDescriptionAndIntro) {
 }
 
 TEST_F(PostSettingsTest, NoSourceLeavesStartAndKeptValues) {
-    UpdateSharedPostSettings([](PostSettings& shared) {
+    latest.Update([](PostSettings& shared) {
         shared.name = QStringLiteral("kept");
         shared.poster = QStringLiteral("reset");
     });
@@ -173,7 +165,7 @@ TEST_F(PostSettingsTest, UploadedSettingsCannotPublishFilesOutsideTheReleaseFold
     const QString programFile = box.Write(QStringLiteral("tesspar.ini"), "[x]\nsecret=1\n");
     const QString elsewhere = box.Write(QStringLiteral("private/notes.txt"), Gbk(QStringLiteral("私人\n")));
     const QString promo = box.Write(QStringLiteral("promo/intro.txt"), Gbk(QStringLiteral("宣传简介\n")));
-    g_promoFileDir = box.File(QStringLiteral("promo"));
+    config.promoDir = box.File(QStringLiteral("promo"));
     const struct {
         QString line, descr;
     } rows[] = {
@@ -194,7 +186,7 @@ TEST_F(PostSettingsTest, UploadedSettingsCannotPublishFilesOutsideTheReleaseFold
 
     const QString prepared = box.Write(QStringLiteral("prepared/p.ini"),
                                        Utf16LeWithMark(Lines({QStringLiteral("n"), QStringLiteral("e"), elsewhere})));
-    g_introFiles[QStringLiteral("film")] = prepared;
+    config.featureIni[QStringLiteral("film")] = prepared;
     QString intro;
     EXPECT_EQ(Load(QStringLiteral("other/Film"), intro, QStringLiteral("Film")).descr, QStringLiteral("私人\r\n"));
     CloseLogFiles();

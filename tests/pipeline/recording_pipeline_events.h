@@ -1,16 +1,28 @@
 #pragma once
 
-#include "config/main_window_bridge.h"
+#include "pipeline/pipeline_events.h"
+
+#include <QStringList>
 
 #include <atomic>
+#include <mutex>
 
-// The main window as the workers see it: counts what it is asked.
-class FakeMainWindow : public MainWindowBridge {
+// What the pipeline tells the program, counted and recorded.
+class RecordingPipelineEvents : public PipelineEvents {
 public:
-    void StartTimers() override { ++timersStarted; }
     void TorrentMade() override { ++torrentsMade; }
-    int UpdatePostLog(const FieldPairList&, const FieldPairList&) override { return 1; }
+    void ItemEnded(const QString& itemPath, const QString& reason) override {
+        std::lock_guard lock(lock_);
+        ended_ << reason + QLatin1Char(':') + itemPath;
+    }
+    QStringList Ended() const {
+        std::lock_guard lock(lock_);
+        return ended_;
+    }
 
-    std::atomic<int> timersStarted{0};
     std::atomic<int> torrentsMade{0};
+
+private:
+    mutable std::mutex lock_;
+    QStringList ended_;
 };

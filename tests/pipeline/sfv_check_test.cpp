@@ -61,7 +61,7 @@ TEST_F(SfvCheckTest, FindSfvFileDropsTheFirstVolumeMark) {
     };
     for (const auto& c : cases) {
         const QString expected = c.sfv ? box.File(QString::fromUtf8(c.sfv)) : QString();
-        EXPECT_EQ(FindSfvFile(box.File(QString::fromUtf8(c.item))), expected) << c.item;
+        EXPECT_EQ(FindSfvFile(box.File(QString::fromUtf8(c.item)), {}, std::chrono::milliseconds(0)), expected) << c.item;
     }
 }
 
@@ -72,14 +72,14 @@ TEST_F(SfvCheckTest, VerifiedEntriesLeaveTheMapAndAreNotHashedAgain) {
     SfvCrcMap map;
     map[QStringLiteral("a.r00")] = 0xCBF43926u;
     map[QStringLiteral("a.r01")] = 0xCBF43926u;
-    EXPECT_FALSE(IsUploadComplete(C, map));
+    EXPECT_EQ(IsUploadComplete(C, map), Readiness::NotYet);
     EXPECT_EQ(map.Keys(), QStringList{QStringLiteral("a.r01")});
     EXPECT_TRUE(LogLines().contains(QStringLiteral("compare:-873187034 : ") +
                                     QString::number(static_cast<int32_t>(FileCrc32(box.File("w/a.r01"))))));
 
     box.Write(QStringLiteral("w/a.r00"), "changed after its check");
     box.Write(QStringLiteral("w/a.r01"), "123456789");
-    EXPECT_TRUE(IsUploadComplete(C, map));
+    EXPECT_EQ(IsUploadComplete(C, map), Readiness::Complete);
     EXPECT_EQ(map.GetCount(), 0);
     const QRegularExpression probeLine(QStringLiteral("^WhetherCouldMakeSeed:\\d+ Success 0$"));
     EXPECT_FALSE(LogLines().filter(probeLine).isEmpty());
@@ -91,15 +91,15 @@ TEST_F(SfvCheckTest, AnItemHeldOpenOrAMissingListedFileIsNotReady) {
     {
         QFile writer(C);
         ASSERT_TRUE(writer.open(QIODevice::Append));
-        EXPECT_FALSE(IsUploadComplete(C, empty));
+        EXPECT_EQ(IsUploadComplete(C, empty), Readiness::NotYet);
         EXPECT_EQ(LogLines().last(), QStringLiteral("WhetherCouldMakeSeed:-1 Resource temporarily unavailable 11"));
     }
     SfvCrcMap missing;
     missing[QStringLiteral("gone.r00")] = 0x1234u;
-    EXPECT_FALSE(IsUploadComplete(C, missing));
+    EXPECT_EQ(IsUploadComplete(C, missing), Readiness::NotYet);
     EXPECT_EQ(LogLines().last(), QStringLiteral("compare:4660 : 0"));
     SfvCrcMap zero;  // an unreadable file counts as CRC 0, which a listed 0 accepts
     zero[QStringLiteral("gone.r00")] = 0u;
-    EXPECT_TRUE(IsUploadComplete(C, zero));
+    EXPECT_EQ(IsUploadComplete(C, zero), Readiness::Complete);
 }
 }  // namespace

@@ -1,7 +1,8 @@
 #include "data/database.h"
 #include "data/table_names.h"
-#include "publish/auto_publish_pass.h"
 #include "publish_test_support.h"
+
+#include <QThread>
 
 #include <thread>
 #include <vector>
@@ -21,7 +22,7 @@ protected:
                                                     {torrent_, content, published, cid, domain});
         ASSERT_EQ(SaveRecord(values, kPostLogTable, nullptr, 0), 1);
     }
-    void Configure(const QString& domain) { g_sites[domain] = Site(domain, 0); }
+    void Configure(const QString& domain) { config_.sites[domain] = Site(domain, 0); }
     int RequestsUnder(const QByteArray& prefix) const {
         int count = 0;
         for (const TestRequest& request : server_.Requests()) count += request.target.startsWith(prefix);
@@ -51,13 +52,7 @@ TEST_F(AutoPublishPassTest, UnpublishedRowsAreRetriedAtMost19TimesPerRun) {
     AddRow(QStringLiteral("/c/done"), "1", "7", fails);
     AddRow(QStringLiteral("/c/release"), "0", "7", QStringLiteral("removed.example"));
 
-    // One pass, then 21 more, three at a time, as overlapping timer ticks would run them.
-    EXPECT_EQ(AutoPublishPass(), 1);
-    for (int round = 0; round < 7; ++round) {
-        std::vector<std::thread> passes;
-        for (int i = 0; i < 3; ++i) passes.emplace_back([] { EXPECT_EQ(AutoPublishPass(), 1); });
-        for (auto& pass : passes) pass.join();
-    }
+    for (int pass = 0; pass < 22; ++pass) EXPECT_EQ(publisher_->AutoPublishPass(config_), 1);
 
     EXPECT_EQ(RequestsUnder("/fails"), 19) << "one probe per attempt, 19 attempts";
     EXPECT_EQ(RequestsUnder("/works"), 2) << "probe and login once; the row then leaves the pass";
@@ -71,12 +66,32 @@ TEST_F(AutoPublishPassTest, UnpublishedRowsAreRetriedAtMost19TimesPerRun) {
             EXPECT_EQ(row.value(4), "7");
         }
     // The row of the removed site was skipped without being counted.
-    EXPECT_EQ(RaisePublishAttempts(QStringLiteral("/c/releaseremoved.example")), 1u);
-    EXPECT_EQ(RaisePublishAttempts(QStringLiteral("/c/release") + fails), 23u);
+    EXPECT_EQ(publisher_->RaisePublishAttempts(QStringLiteral("/c/releaseremoved.example")), 1u);
+    EXPECT_EQ(publisher_->RaisePublishAttempts(QStringLiteral("/c/release") + fails), 23u);
+}
+
+// Passes that overlap never post one record twice: the first takes it, the others leave it.
+TEST_F(AutoPublishPassTest, OverlappingPassesPostEachRecordOnce) {
+    server_.SetHandler([](const TestRequest& request) {
+        // Slow enough that the passes really meet on the record.
+        QThread::msleep(50);
+        return TestResponse::With(request.target.startsWith("/works") ? 200 : 500);
+    });
+    const QString works = QStringLiteral("127.0.0.1/works");
+    Configure(works);
+    AddRow(QStringLiteral("/c/release"), "0", "7", works);
+
+    std::vector<std::thread> passes;
+    for (int i = 0; i < 4; ++i)
+        passes.emplace_back([this] { EXPECT_EQ(publisher_->AutoPublishPass(config_), 1); });
+    for (auto& pass : passes) pass.join();
+
+    EXPECT_EQ(RequestsUnder("/works"), 2) << "probe and login of one attempt";
+    EXPECT_EQ(Published(QStringLiteral("/c/release"), works), "1");
 }
 
 TEST_F(AutoPublishPassTest, AnEmptyLogIsAQuietPass) {
-    EXPECT_EQ(AutoPublishPass(), 1);
+    EXPECT_EQ(publisher_->AutoPublishPass(config_), 1);
     EXPECT_EQ(server_.RequestCount(), 0);
     EXPECT_EQ(messages_.Count(), 0);
 }

@@ -1,8 +1,5 @@
 #include "common/sandbox.h"
-#include "publish/auto_publish_pass.h"
-#include "publish/seeding_client.h"
-#include "publish/site_charset.h"
-#include "publish/site_locks.h"
+#include "publish/publisher.h"
 #include "support/log_writer.h"
 
 #include <QFile>
@@ -40,18 +37,12 @@ const QStringList kDomains = {QStringLiteral("a.example"), QStringLiteral("b.exa
 // Publishing passes and workers reach the maps of the publisher at the same moments.
 class PublishConcurrency : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetSiteCharsets();
-        ResetSeededPaths();
-        ResetPublishAttempts();
-    }
-    void TearDown() override {
-        CloseLogFiles();
-        ResetSiteCharsets();
-        ResetSeededPaths();
-        ResetPublishAttempts();
-    }
+    void TearDown() override { CloseLogFiles(); }
+
     Sandbox sandbox_;
+    Options options_;
+    LatestPostSettings latest_;
+    std::unique_ptr<Publisher> publisher_ = std::make_unique<Publisher>(options_, latest_);
 };
 
 // The first requests for a domain's lock come at once from several attempts: one lock is made
@@ -59,7 +50,6 @@ protected:
 TEST_F(PublishConcurrency, SiteLocksAreMadeOncePerDomainAndKeepAttemptsApart) {
     sandbox_.Write(QStringLiteral("needlog.ini"), "");
     ASSERT_EQ(OpenLogFiles(), 1);
-    // Fresh domains for this test: locks live for the run.
     QStringList domains;
     for (const QString& domain : kDomains) domains << QStringLiteral("locks.") + domain;
     constexpr int kThreads = 8;
@@ -72,7 +62,7 @@ TEST_F(PublishConcurrency, SiteLocksAreMadeOncePerDomainAndKeepAttemptsApart) {
         for (int round = 0; round < kRounds; ++round) {
             const qsizetype index = (t + round) % domains.size();
             const QString& domain = domains.at(index);
-            std::mutex& siteLock = SiteLock(domain);
+            std::mutex& siteLock = publisher_->Sites().Lock(domain);
             if (round < domains.size()) {
                 std::lock_guard lock(seenLock);
                 seen[domain].append(&siteLock);
@@ -86,7 +76,7 @@ TEST_F(PublishConcurrency, SiteLocksAreMadeOncePerDomainAndKeepAttemptsApart) {
         const QList<std::mutex*>& locks = seen.value(domain);
         ASSERT_FALSE(locks.isEmpty()) << domain.toStdString();
         for (std::mutex* lock : locks) EXPECT_EQ(lock, locks.first()) << domain.toStdString();
-        EXPECT_EQ(&SiteLock(domain), locks.first());
+        EXPECT_EQ(&publisher_->Sites().Lock(domain), locks.first());
     }
     EXPECT_EQ(std::accumulate(work.begin(), work.end(), 0), kThreads * kRounds);
 
@@ -109,17 +99,17 @@ TEST_F(PublishConcurrency, CharsetMapTakesStoresAndLookupsAtOnce) {
         const QString own = QStringLiteral("site%1.example").arg(t);
         const int mode = 1 + t % 2;
         for (int round = 0; round < 200; ++round) {
-            StoreSiteCharsetMode(own, mode);
-            if (SiteCharsetMode(own) != mode) ++badReads;
+            publisher_->Sites().StoreCharsetMode(own, mode);
+            if (publisher_->Sites().CharsetMode(own) != mode) ++badReads;
             const int other =
-                SiteCharsetMode(QStringLiteral("site%1.example").arg((t + 1) % kThreads));
+                publisher_->Sites().CharsetMode(QStringLiteral("site%1.example").arg((t + 1) % kThreads));
             if (other < 0 || other > 2) ++badReads;
-            if (SiteCharsetMode(QStringLiteral("unprobed%1.example").arg(round)) != 0) ++badReads;
+            if (publisher_->Sites().CharsetMode(QStringLiteral("unprobed%1.example").arg(round)) != 0) ++badReads;
         }
     });
     EXPECT_EQ(badReads, 0);
     for (int t = 0; t < kThreads; ++t)
-        EXPECT_EQ(SiteCharsetMode(QStringLiteral("site%1.example").arg(t)), 1 + t % 2);
+        EXPECT_EQ(publisher_->Sites().CharsetMode(QStringLiteral("site%1.example").arg(t)), 1 + t % 2);
 }
 
 // Two publications of one release finish together: exactly one of them starts the seeding client.
@@ -129,7 +119,7 @@ TEST_F(PublishConcurrency, EachReleaseIsSeededByExactlyOneThread) {
     std::vector<std::atomic<int>> firsts(kPaths);
     RunTogether(kThreads, [&](int) {
         for (int p = 0; p < kPaths; ++p)
-            if (MarkSeeded(QStringLiteral("/srv/release/%1").arg(p))) ++firsts[p];
+            if (publisher_->MarkSeeded(QStringLiteral("/srv/release/%1").arg(p))) ++firsts[p];
     });
     for (int p = 0; p < kPaths; ++p) EXPECT_EQ(firsts[p], 1) << p;
 }
@@ -147,7 +137,7 @@ TEST_F(PublishConcurrency, OverlappingPassesCountEveryAttemptOnce) {
         QHash<QString, QList<unsigned>> mine;
         for (int i = 0; i < kRaises; ++i) {
             const QString& key = keys.at((t + i) % keys.size());
-            mine[key].append(RaisePublishAttempts(key));
+            mine[key].append(publisher_->RaisePublishAttempts(key));
         }
         std::lock_guard lock(resultsLock);
         for (auto it = mine.cbegin(); it != mine.cend(); ++it) results[it.key()] += it.value();

@@ -1,12 +1,27 @@
 #include "publish/body_buffer.h"
 #include "publish/http_exchange.h"
+#include "publish/publish_settings.h"
 #include "publish_test_support.h"
 
 #include <QDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
 
 namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 const QString kHeaders =
     QStringLiteral("Accept-Language: zh-cn\r\nContent-Type: application/x-www-form-urlencoded");
@@ -175,6 +190,214 @@ TEST_F(HttpExchangeTest, ASiteThatNeverAnswersTimesOut) {
     EXPECT_EQ(LogLines().value(LogLines().size() - 1), "127.0.0.1 catch异常！  lasterror:28");
 }
 
+// Stops a session after `limit`, so that a time-out that never fires fails the test instead of
+// hanging it.
+class StopAfter {
+public:
+    explicit StopAfter(std::chrono::milliseconds limit)
+        : thread_([this, limit](std::stop_token done) {
+              std::mutex mutex;
+              std::condition_variable_any wake;
+              std::unique_lock lock(mutex);
+              wake.wait_for(lock, done, limit, [] { return false; });
+              if (!done.stop_requested()) source_.request_stop();
+          }) {}
+    std::stop_token Token() const { return source_.get_token(); }
+
+private:
+    std::stop_source source_;
+    std::jthread thread_;
+};
+
+// The deadline bounds what the stall time-out cannot: a site whose body trickles in a byte well
+// within the stall time-out every time, for ever; and it bounds the wait for the head as well.
+TEST_F(HttpExchangeTest, ADeadlineEndsAnExchangeThatATrickleKeepsAlive) {
+    struct Case {
+        const char* what;
+        bool get;
+        TestResponse::Kind kind;
+        std::chrono::milliseconds stall;
+    };
+    const Case cases[] = {
+        {"POST, its body trickling", false, TestResponse::Kind::Trickle, 1000ms},
+        {"GET, its body trickling", true, TestResponse::Kind::Trickle, 1000ms},
+        {"POST to a silent site", false, TestResponse::Kind::Stall, 60s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server_.SetHandler([&](const TestRequest&) { return TestResponse::Of(c.kind); });
+        const HttpTimeouts timeouts{30s, c.stall, 1500ms};
+        const StopAfter guard(timeouts.request + 3s);
+        HttpSession session(timeouts, guard.Token());
+        auto connection = OpenHttpConnection(session, QStringLiteral("127.0.0.1"), server_.Port());
+        const qsizetype linesBefore = LogLines().size();
+        const auto start = Clock::now();
+
+        const int result =
+            c.get ? HttpGetUrl(session, QStringLiteral("http://127.0.0.1:%1/").arg(server_.Port()),
+                               answer_)
+                  : HttpPostExchange(connection, kHeaders, QStringLiteral("/"), "x", &answer_,
+                                     nullptr);
+
+        const auto waited = Clock::now() - start;
+        EXPECT_GE(waited, timeouts.request - 5ms);  // the clocks' granularity, no more
+        EXPECT_LT(waited, timeouts.request + 1000ms);
+        EXPECT_EQ(session.LastErrorCode(), 28);
+        if (c.get) {
+            EXPECT_EQ(result, 28);
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_FALSE(connection);
+        const QStringList lines = LogLines().mid(linesBefore);
+        EXPECT_EQ(lines.value(lines.size() - 1), "127.0.0.1 catch异常！  lasterror:28");
+        EXPECT_EQ(lines.contains("127.0.0.1 http响应：200"), c.kind == TestResponse::Kind::Trickle);
+    }
+}
+
+TEST_F(HttpExchangeTest, ATrickleOutlastsTheStallTimeOutAndAStopStillEndsIt) {
+    server_.SetHandler([](const TestRequest&) {
+        TestResponse response = TestResponse::Of(TestResponse::Kind::Trickle);
+        response.trickleMs = 100;
+        return response;
+    });
+    std::stop_source stop;
+    // The deadline only keeps a stop that fails from hanging the test.
+    HttpSession session(HttpTimeouts{30s, 1000ms, 10s}, stop.get_token());
+    auto connection = OpenHttpConnection(session, QStringLiteral("127.0.0.1"), server_.Port());
+    const auto start = Clock::now();
+    Clock::time_point stopAt;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(3s);
+        stopAt = Clock::now();
+        stop.request_stop();
+    });
+
+    const int result =
+        HttpPostExchange(connection, kHeaders, QStringLiteral("/"), "x", &answer_, nullptr);
+
+    const auto end = Clock::now();
+    stopper.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_GE(end - start, 3s) << "three stall time-outs passed without ending it";
+    EXPECT_LT(end - stopAt, 1500ms) << "bytes still moving must not delay the stop";
+    EXPECT_EQ(LogLines().value(LogLines().size() - 1), "127.0.0.1 catch异常！  lasterror:stopped");
+}
+
+// A loopback port that takes no connection: the listener never accepts and its queue is full,
+// so the kernel drops every further SYN and a connect waits for its time-out.
+class UnansweredListener {
+public:
+    UnansweredListener() {
+        listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(listenFd_, 0) != 0 ||
+            ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        // The queue fills after a connection or two; the first connect left pending proves it.
+        for (int i = 0; i < 4 && !swallows_; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            fillers_.push_back(fd);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) continue;
+            pollfd pending{fd, POLLOUT, 0};
+            swallows_ = errno == EINPROGRESS && ::poll(&pending, 1, 200) == 0;
+        }
+    }
+    ~UnansweredListener() {
+        for (const int fd : fillers_) ::close(fd);
+        if (listenFd_ >= 0) ::close(listenFd_);
+    }
+    int Port() const { return port_; }
+    bool Swallows() const { return swallows_; }
+
+private:
+    int listenFd_ = -1;
+    int port_ = 0;
+    bool swallows_ = false;
+    std::vector<int> fillers_;
+};
+
+// Shutdown ends an exchange at once, however long its time-outs, in whatever phase it waits.
+TEST_F(HttpExchangeTest, AStopEndsTheExchangeInFlightWithinASecond) {
+    struct Case {
+        const char* what;
+        bool get;
+        bool connecting;  // the connect never completes; else the site reads the request, silent
+    };
+    const Case cases[] = {
+        {"POST to a silent site", false, false},
+        {"GET from a silent site", true, false},
+        {"POST while the connect waits", false, true},
+    };
+    server_.SetHandler(
+        [](const TestRequest&) { return TestResponse::Of(TestResponse::Kind::Stall); });
+    UnansweredListener listener;
+    ASSERT_TRUE(listener.Swallows()) << "the kernel answered a connect to a full listen queue";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::stop_source stop;
+        HttpSession session(HttpTimeouts{30s, 60s, 600s}, stop.get_token());
+        const int port = c.connecting ? listener.Port() : server_.Port();
+        auto connection = OpenHttpConnection(session, QStringLiteral("127.0.0.1"), port);
+        const int requestsBefore = server_.RequestCount();
+        Clock::time_point stopAt;
+        std::thread stopper([&] {
+            if (!c.connecting) server_.WaitForRequests(requestsBefore + 1, 5000);
+            std::this_thread::sleep_for(300ms);  // well into the wait
+            stopAt = Clock::now();
+            stop.request_stop();
+        });
+
+        const int result =
+            c.get ? HttpGetUrl(session, QStringLiteral("http://127.0.0.1:%1/").arg(port), answer_)
+                  : HttpPostExchange(connection, kHeaders, QStringLiteral("/"), "x", &answer_,
+                                     nullptr);
+
+        const auto end = Clock::now();
+        stopper.join();
+        EXPECT_LT(end - stopAt, 1500ms);
+        EXPECT_EQ(server_.RequestCount(), requestsBefore + (c.connecting ? 0 : 1));
+        EXPECT_EQ(session.LastErrorCode(), 42);
+        EXPECT_EQ(session.LastErrorText(), "stopped");
+        if (c.get) {
+            EXPECT_EQ(result, 42);
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_FALSE(connection);
+        EXPECT_EQ(LogLines().value(LogLines().size() - 1),
+                  "127.0.0.1 catch异常！  lasterror:stopped");
+        EXPECT_EQ(session.LastFailureLine(), "127.0.0.1 catch异常！  lasterror:stopped");
+    }
+}
+
+// After the stop nothing more goes out, and the previous exchange's answer is not taken for the
+// new one's.
+TEST_F(HttpExchangeTest, AStoppedSessionSendsNothingMore) {
+    std::stop_source stop;
+    HttpSession session(HttpTimeouts(), stop.get_token());
+    auto connection = OpenHttpConnection(session, QStringLiteral("127.0.0.1"), server_.Port());
+    ASSERT_EQ(
+        HttpPostExchange(connection, kHeaders, QStringLiteral("/before"), "x", &answer_, nullptr),
+        1);
+
+    stop.request_stop();
+    EXPECT_EQ(
+        HttpPostExchange(connection, kHeaders, QStringLiteral("/after"), "x", &answer_, nullptr),
+        0);
+    EXPECT_FALSE(connection);
+    EXPECT_EQ(LogLines().value(LogLines().size() - 1), "127.0.0.1 catch异常！  lasterror:stopped");
+    EXPECT_EQ(
+        HttpGetUrl(session, QStringLiteral("http://127.0.0.1:%1/get").arg(server_.Port()), answer_),
+        42);
+    EXPECT_EQ(server_.RequestCount(), 1);
+}
+
 TEST_F(HttpExchangeTest, ExchangesWithoutAConnectionFailQuietly) {
     std::unique_ptr<HttpConnection> gone;
     EXPECT_EQ(Post(gone), 0);
@@ -252,6 +475,34 @@ TEST_F(HttpExchangeTest, AppendFileBytesTakesAtMostTwoMegabytesAndNeverPassesThe
     BodyBuffer fresh;
     EXPECT_EQ(AppendFileBytes(fresh, large), BodyBuffer::kCapacity);
     EXPECT_TRUE(fresh.WasCut());
+}
+
+// Only a whole number of seconds above 0 and up to a day replaces a default; each key is its own.
+TEST(HttpTimeoutsSettingTest, ReadsTheTimeOutsFromTessparIniElseTheDefaults) {
+    const struct {
+        const char* ini;
+        std::chrono::seconds connect, stall, request;
+    } cases[] = {
+        {"", 30s, 60s, 600s},
+        {"ConnectTimeout=5\nStallTimeout=7\nRequestDeadline=120\n", 5s, 7s, 120s},
+        {"RequestDeadline= 45 \n", 30s, 60s, 45s},
+        {"RequestDeadline=86400\n", 30s, 60s, 86400s},
+        {"RequestDeadline=86401\n", 30s, 60s, 600s},
+        {"RequestDeadline=0\n", 30s, 60s, 600s},
+        {"RequestDeadline=-30\n", 30s, 60s, 600s},
+        {"RequestDeadline=ten\n", 30s, 60s, 600s},
+        {"RequestDeadline=1.5\n", 30s, 60s, 600s},
+        {"StallTimeout=9\nRequestDeadline=\n", 30s, 9s, 600s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("tesspar.ini: ") + c.ini);
+        Sandbox box;
+        box.Write(QStringLiteral("tesspar.ini"), c.ini);
+        const HttpTimeouts timeouts = ReadHttpTimeouts();
+        EXPECT_EQ(timeouts.connect, c.connect);
+        EXPECT_EQ(timeouts.stall, c.stall);
+        EXPECT_EQ(timeouts.request, c.request);
+    }
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ protected:
         torrent_ = sandbox_.Write(QStringLiteral("Movie.Name.2010.torrent"), SmallTorrent("Movie.Name.2010"));
     }
     int Post(const SiteRecord& site, int port = 0) {
-        return PostToSite(site, QStringLiteral("Movie"), 7, torrent_, nullptr, port ? port : server_.Port());
+        return PostToSite(Context(), site, QStringLiteral("Movie"), 7, torrent_, nullptr, port ? port : server_.Port());
     }
     // The first line of the log that starts with `start`, without it; -1 when there is none.
     int LoggedNumber(const QString& start, int occurrence = 0) const {
@@ -56,7 +56,7 @@ TEST_F(PostToSiteTest, ProbesAndLogsInWithTheFormOfEachSiteType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.siteType);
-        ResetSiteCharsets();
+        FreshRun();
         const int before = server_.RequestCount();
         const int result = Post(Site(QStringLiteral("127.0.0.1/bbs"), c.siteType));
 
@@ -124,7 +124,7 @@ TEST_F(PostToSiteTest, TheCharsetIsProbedOncePerDomainAndRun) {
     // The form hash comes from this attempt's probe only; the second attempt made none.
     EXPECT_EQ(logins[0], "formhash=abcd1234&username=user&password=secret");
     EXPECT_EQ(logins[1], "formhash=&username=user&password=secret");
-    EXPECT_EQ(SiteCharsetMode(forum.domain), 2);
+    EXPECT_EQ(publisher_->Sites().CharsetMode(forum.domain), 2);
 }
 
 TEST_F(PostToSiteTest, TheProbeChoosesTheEncodingOfTheLoginForm) {
@@ -145,7 +145,7 @@ TEST_F(PostToSiteTest, TheProbeChoosesTheEncodingOfTheLoginForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.probeAnswer.toStdString());
-        ResetSiteCharsets();
+        FreshRun();
         server_.SetHandler([&](const TestRequest& request) {
             return TestResponse::With(200, request.body.isEmpty() ? c.probeAnswer : QByteArray("ok"));
         });
@@ -153,7 +153,7 @@ TEST_F(PostToSiteTest, TheProbeChoosesTheEncodingOfTheLoginForm) {
         const SiteRecord site = Site(QStringLiteral("127.0.0.1"), 1, QStringLiteral("用户&x=1"),
                                   QStringLiteral("p%+w&d="));
         Post(site);
-        EXPECT_EQ(SiteCharsetMode(site.domain), c.mode);
+        EXPECT_EQ(publisher_->Sites().CharsetMode(site.domain), c.mode);
         EXPECT_EQ(server_.Requests().value(before + 1).body, c.form);
     }
 }
@@ -184,13 +184,13 @@ TEST_F(PostToSiteTest, FailuresEndTheAttemptWithZeroAndTheirLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetSiteCharsets();
+        FreshRun();
         const QString path = sandbox_.File(c.torrentName);
         if (!c.torrent.isEmpty()) sandbox_.Write(c.torrentName, c.torrent);
         if (c.handler) server_.SetHandler(c.handler);
         const int before = server_.RequestCount();
 
-        EXPECT_EQ(PostToSite(c.site, QStringLiteral("t"), 7, path, nullptr, server_.Port()), 0);
+        EXPECT_EQ(PostToSite(Context(), c.site, QStringLiteral("t"), 7, path, nullptr, server_.Port()), 0);
 
         EXPECT_EQ(server_.RequestCount() - before, c.requests);
         const QStringList lines = LogLines();
@@ -211,7 +211,7 @@ TEST_F(PostToSiteTest, AnUnreachableSiteIsTheExceptionPath) {
     EXPECT_TRUE(HasInOrder(LogLines(), {domain + " 创建event", "waitforsingle 0",
                                         prefix + "/logging.php?op=logging",
                                         "127.0.0.1 catch异常！  lasterror:7", "探测编码方式失败！"}));
-    EXPECT_EQ(SiteCharsetMode(domain), 0) << "a failed probe decides nothing";
+    EXPECT_EQ(publisher_->Sites().CharsetMode(domain), 0) << "a failed probe decides nothing";
 }
 
 TEST_F(PostToSiteTest, ASiteThatNeverAnswersTimesOutAndReleasesItsLock) {

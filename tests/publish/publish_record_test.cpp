@@ -1,5 +1,5 @@
 #include "config/post_settings.h"
-#include "publish/publish_record.h"
+#include "publish/post_title.h"
 #include "publish/seeding_client.h"
 #include "publish_test_support.h"
 #include "support/code_page.h"
@@ -107,10 +107,10 @@ protected:
 
 TEST_F(PublishRecordTest, APublishedReleaseIsRecordedAndSeededOnceForTwoSites) {
     const QString clientLog = RecordingClient();
-    g_autoPublish = 1;
+    options_.autoPublish = 1;
 
-    EXPECT_EQ(PublishRecord(content_, torrent_, 7, Site(QStringLiteral("127.0.0.1/a"), 0)), 1);
-    EXPECT_EQ(PublishRecord(content_, torrent_, 7, Site(QStringLiteral("127.0.0.1/b"), 0)), 1);
+    EXPECT_EQ(publisher_->PublishRecord(content_, torrent_, 7, Site(QStringLiteral("127.0.0.1/a"), 0)), 1);
+    EXPECT_EQ(publisher_->PublishRecord(content_, torrent_, 7, Site(QStringLiteral("127.0.0.1/b"), 0)), 1);
 
     // The client got the content and the DownBack copy, each as one argument, once.
     EXPECT_EQ(WaitForLines(clientLog, 3), (QStringList{"--seed", content_, downBack_}));
@@ -136,10 +136,10 @@ TEST_F(PublishRecordTest, APublishedReleaseIsRecordedAndSeededOnceForTwoSites) {
 
 TEST_F(PublishRecordTest, AFailedPostIsRecordedAsZeroAndNotSeeded) {
     const QString clientLog = RecordingClient();
-    g_autoPublish = 1;
+    options_.autoPublish = 1;
     server_.SetHandler([](const TestRequest&) { return TestResponse::With(404); });
 
-    EXPECT_EQ(PublishRecord(content_, torrent_, 3, Site(QStringLiteral("127.0.0.1"), 1)), 0);
+    EXPECT_EQ(publisher_->PublishRecord(content_, torrent_, 3, Site(QStringLiteral("127.0.0.1"), 1)), 0);
 
     const QStringList lines = LogLines();
     EXPECT_TRUE(HasInOrder(lines, {"探测编码方式失败！", "strdd:" + torrent_ + ":sendflag: 0"}));
@@ -153,39 +153,39 @@ TEST_F(PublishRecordTest, AFailedPostIsRecordedAsZeroAndNotSeeded) {
 
 TEST_F(PublishRecordTest, WithoutAutoPublishTheTorrentItselfIsSeeded) {
     const QString clientLog = RecordingClient();
-    EXPECT_EQ(PublishRecord(content_, torrent_, 7, Site(QStringLiteral("127.0.0.1"), 0)), 1);
+    EXPECT_EQ(publisher_->PublishRecord(content_, torrent_, 7, Site(QStringLiteral("127.0.0.1"), 0)), 1);
     EXPECT_TRUE(LogLines().contains("strdd:" + torrent_ + ":sendflag: 1"));
     EXPECT_EQ(WaitForLines(clientLog, 3), (QStringList{"--seed", content_, torrent_}));
 }
 
 TEST_F(PublishRecordTest, AMissingDownBackCopySkipsTheSeeding) {
     QFile::remove(downBack_);
-    g_autoPublish = 1;
-    EXPECT_EQ(PublishRecord(content_, torrent_, 7, Site(QStringLiteral("127.0.0.1"), 0)), 1);
+    options_.autoPublish = 1;
+    EXPECT_EQ(publisher_->PublishRecord(content_, torrent_, 7, Site(QStringLiteral("127.0.0.1"), 0)), 1);
     EXPECT_TRUE(LogLines().contains("strdd:" + downBack_ + ":sendflag: 1"));
     EXPECT_FALSE(LogLines().contains(QStringLiteral("准备启动ut")));
 }
 
 TEST_F(PublishRecordTest, AMissingSeedingClientIsLoggedAndNotTriedAgain) {
     const SiteRecord site = Site(QStringLiteral("127.0.0.1"), 0);
-    PublishRecord(content_, torrent_, 7, site);
-    PublishRecord(content_, torrent_, 7, site);
+    publisher_->PublishRecord(content_, torrent_, 7, site);
+    publisher_->PublishRecord(content_, torrent_, 7, site);
     const QStringList lines = LogLines();
     EXPECT_TRUE(HasInOrder(lines, {"启动ut", "启动ut失败：C:\\Program Files\\uTorrent\\uTorrent.exe"}));
     EXPECT_EQ(lines.count(QStringLiteral("启动ut")), 1);
 }
 
 TEST_F(PublishRecordTest, EveryPublicationWaitsTheInterval) {
-    SetPublishTuning({milliseconds(100), milliseconds(150), milliseconds(0), server_.Port()});
+    publisher_->SetTuning({milliseconds(100), milliseconds(150), milliseconds(0), server_.Port()});
     server_.SetHandler([](const TestRequest&) { return TestResponse::With(500); });
     struct Case {
         int interval;
         milliseconds least;
     };
     for (const Case c : {Case{3, milliseconds(450)}, Case{-4, milliseconds(150)}}) {
-        g_publishInterval = c.interval;
+        options_.publishInterval = c.interval;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(PublishRecord(content_, torrent_, 7, Site(QStringLiteral("127.0.0.1"), 1)), 0);
+        EXPECT_EQ(publisher_->PublishRecord(content_, torrent_, 7, Site(QStringLiteral("127.0.0.1"), 1)), 0);
         EXPECT_GE(std::chrono::steady_clock::now() - start, c.least) << c.interval;
     }
 }
@@ -196,8 +196,6 @@ TEST_F(PublishRecordTest, SavePublishResultUpdatesTheRowOfContentAndSite) {
     SavePublishResult(torrent_, content_, 0, 7, a);
     SavePublishResult(torrent_, content_, 0, 7, b);
     SavePublishResult(QStringLiteral("/new.torrent"), content_, -1, 9, a);
-    // Without a window the write is made on the calling thread.
-    g_mainWindow = nullptr;
     SavePublishResult(torrent_, content_, 1, 8, b);
 
     const TextRowList rows = PostLogRows();

@@ -3,10 +3,6 @@
 #include "data/database.h"
 #include "data/table_names.h"
 #include "config/post_settings.h"
-#include "publish/auto_publish_pass.h"
-#include "publish/publish_record.h"
-#include "publish/seeding_client.h"
-#include "publish/site_charset.h"
 #include "support/log_writer.h"
 #include "support/text_file_reader.h"
 
@@ -19,18 +15,8 @@ QByteArray SmallTorrent(const QByteArray& name, qint64 length) {
            QByteArray(pieces * 20, 'h') + "ee";
 }
 
-int DirectPostLogBridge::UpdatePostLog(const FieldPairList& values, const FieldPairList& keys) {
-    return SaveRecord(values, kPostLogTable, &keys, 0);
-}
-
 void PublishTest::SetUp() {
-    ResetRunSettings();
-    ResetSiteCharsets();
-    ResetSeededPaths();
-    ResetPublishAttempts();
-    ResetPostSettings();
-    SetPublishTuning({std::chrono::milliseconds(0), std::chrono::milliseconds(0),
-                      std::chrono::milliseconds(0), server_.Port()});
+    FreshRun();
     sandbox_.Write(QStringLiteral("needlog.ini"), "");
     ASSERT_EQ(OpenLogFiles(), 1);
 }
@@ -39,14 +25,15 @@ void PublishTest::TearDown() {
     server_.Stop();
     CloseLogFiles();
     CloseDatabase();
-    SetPublishTuning(PublishTuning());
-    ResetRunSettings();
 }
 
-void PublishTest::OpenTestDatabase() {
-    ASSERT_EQ(OpenDatabase(sandbox_.File(kDatabaseFileName)), 1);
-    g_mainWindow = &bridge_;
+void PublishTest::FreshRun() {
+    publisher_ = std::make_unique<Publisher>(options_, latest_);
+    publisher_->SetTuning({std::chrono::milliseconds(0), std::chrono::milliseconds(0),
+                           std::chrono::milliseconds(0), server_.Port()});
 }
+
+void PublishTest::OpenTestDatabase() { ASSERT_EQ(OpenDatabase(sandbox_.File(kDatabaseFileName)), 1); }
 
 TextRowList PublishTest::PostLogRows() const {
     TextRowList rows;

@@ -1,13 +1,17 @@
 #pragma once
 
-// What the publishing tests share: a sandbox with the logs open, a small .torrent, a bridge that
-// writes PostLog directly, and the publisher's run state reset around each test.
+// What the publishing tests share: a sandbox with the logs open, a small .torrent, and a publisher
+// with the state of a fresh run for each test.
 
-#include "config/main_window_bridge.h"
-#include "config/run_settings.h"
 #include "common/http_test_server.h"
 #include "common/recording_message_box.h"
 #include "common/sandbox.h"
+#include "config/options.h"
+#include "config/post_settings.h"
+#include "config/run_config.h"
+#include "data/field_pair.h"
+#include "publish/post_to_site.h"
+#include "publish/publisher.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,21 +21,18 @@
 // A bencoded single-file torrent (the piece hash need not match any content to be loaded).
 QByteArray SmallTorrent(const QByteArray& name, qint64 length = 5);
 
-// The PostLog write of the main window, made at once on the calling thread.
-class DirectPostLogBridge : public MainWindowBridge {
-public:
-    void StartTimers() override {}
-    void TorrentMade() override {}
-    int UpdatePostLog(const FieldPairList& values, const FieldPairList& keys) override;
-};
-
 class PublishTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Opens SetSeedDirInfo.mdb in the sandbox and installs the PostLog bridge.
+    // Opens SetSeedDirInfo.mdb in the sandbox.
     void OpenTestDatabase();
+    // A publisher as at the start of a run (no site known, nothing seeded), with the waits
+    // shortened and the sites reached on the loopback server.
+    void FreshRun();
+    // What PostToSite needs of the run.
+    PostContext Context() { return PostContext{publisher_->Sites(), latest_, {}}; }
     // PostLog's rows, ordered by content path and site.
     TextRowList PostLogRows() const;
     // magnet.log's lines so far.
@@ -47,7 +48,10 @@ protected:
     Sandbox sandbox_;
     RecordingMessageBox messages_;
     HttpTestServer server_;
-    DirectPostLogBridge bridge_;
+    Options options_;
+    LatestPostSettings latest_;
+    RunConfig config_;  // the sites the automatic pass knows
+    std::unique_ptr<Publisher> publisher_;
 };
 
 // True when `lines` holds `wanted` in this order (other lines may come between).

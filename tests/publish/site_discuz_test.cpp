@@ -77,7 +77,7 @@ TEST_F(DiscuzTest, PostsTheThreadByteForByteInBothCharsets) {
     const Case cases[] = {{1, "127.0.0.1/bbs", "/bbs"}, {2, "127.0.0.1", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        ResetSiteCharsets();
+        FreshRun();
         Serve(Forum(c.prefix, c.mode));
         const int before = server_.RequestCount();
 
@@ -124,7 +124,7 @@ TEST_F(DiscuzTest, OnlyTheConfiguredForumIsSpecialInAnyLetterCase) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini.toStdString());
         WriteSettings(c.ini);
-        ResetSiteCharsets();
+        FreshRun();
         Serve(Forum("/bbs", 2));
 
         EXPECT_EQ(Post(Site(QStringLiteral("127.0.0.1/bbs"), 3), QStringLiteral("标题"), torrent_),
@@ -168,7 +168,7 @@ TEST_F(DiscuzTest, AnAnswerAskingForAVerificationCodeFailsThePost) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
-        ResetSiteCharsets();
+        FreshRun();
         Routes routes = Forum("", c.mode);
         routes["/post.php?action=newthread&fid=7&topicsubmit=yes"] =
             TestResponse::With(200, c.answer);
@@ -198,7 +198,7 @@ TEST_F(DiscuzTest, AFailedStepEndsTheAttemptWithItsLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
-        ResetSiteCharsets();
+        FreshRun();
         Routes routes = Forum("", 2);
         routes[c.target] = TestResponse::With(500, "error");
         Serve(routes);

@@ -30,7 +30,7 @@ TEST_F(SiteRequestSizeTest, ARequestLargerThanTheBodyIsNotSent) {
         {4, large, {}, {}},
         {4, small, withLargeNfo, {}},
     };
-    StoreSiteCharsetMode(QStringLiteral("127.0.0.1"), 2);
+    publisher_->Sites().StoreCharsetMode(QStringLiteral("127.0.0.1"), 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.siteType);
         const int before = server_.RequestCount();

@@ -83,7 +83,7 @@ QString SiteTypeTest::WriteTorrent(const QString& name, const QByteArray& bytes,
 
 int SiteTypeTest::Post(const SiteRecord& site, const QString& title, const QString& torrentPath,
                        const PostSettings* postSettings) {
-    return PostToSite(site, title, site.boardId, torrentPath, postSettings, server_.Port());
+    return PostToSite(Context(), site, title, site.boardId, torrentPath, postSettings, server_.Port());
 }
 
 QStringList SiteTypeTest::PostErrorLines() const {

@@ -64,7 +64,7 @@ TEST_F(TorrentSitesTest, TypeOnePostsItsFormInTheSiteCharset) {
     const Case cases[] = {{1, "127.0.0.1", ""}, {2, "127.0.0.1/bt", "/bt"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        ResetSiteCharsets();
+        FreshRun();
         Serve({{c.prefix + "/logging.php?op=logging", TestResponse::With(200, ProbePage(c.mode))}});
         const int before = server_.RequestCount();
 
@@ -92,7 +92,7 @@ TEST_F(TorrentSitesTest, TypeOneSizeTexts) {
         {1610612736, "1.50GB"}, {524288000, "500.00MB"}, {1073741824, "1024.00MB"},
         {1074790400, "1.00GB"}, {734003200, "700.00MB"}, {123456789, "117.74MB"},
     };
-    StoreSiteCharsetMode(QStringLiteral("127.0.0.1"), 2);
+    publisher_->Sites().StoreCharsetMode(QStringLiteral("127.0.0.1"), 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(SizeText(c.bytes), c.text);
@@ -115,7 +115,7 @@ TEST_F(TorrentSitesTest, TypeTwoUploadsTheTorrentUnderItsFullLocalPath) {
     const Case cases[] = {{1, "127.0.0.1/bt", "/bt"}, {2, "127.0.0.1", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        ResetSiteCharsets();
+        FreshRun();
         Serve({{c.prefix + "/user.php?o=login", TestResponse::With(200, ProbePage(c.mode))}});
         const int before = server_.RequestCount();
 
@@ -136,7 +136,7 @@ TEST_F(TorrentSitesTest, TypeTwoUploadsTheTorrentUnderItsFullLocalPath) {
 }
 
 TEST_F(TorrentSitesTest, TypeTwoKeepsAQuoteOrLineBreakOfTheFileNameInsideTheParameter) {
-    StoreSiteCharsetMode(QStringLiteral("127.0.0.1"), 1);
+    publisher_->Sites().StoreCharsetMode(QStringLiteral("127.0.0.1"), 1);
     TorrentFacts facts;
     const QString path = WriteTorrent(QStringLiteral("say \"hi\"\r\nX-Part: 1.torrent"),
                                       TorrentOfSize("hi", 5), &facts);
@@ -159,7 +159,7 @@ TEST_F(TorrentSitesTest, AFailedPostEndsTheAttemptWithZero) {
         {1, "/do.php?op=post", "127.0.0.1 提交数据出错：403"},
         {2, "/user.php", "发贴失败！"},
     };
-    StoreSiteCharsetMode(QStringLiteral("127.0.0.1"), 2);
+    publisher_->Sites().StoreCharsetMode(QStringLiteral("127.0.0.1"), 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.siteType);
         Serve({{c.target, TestResponse::With(403, "denied")}});

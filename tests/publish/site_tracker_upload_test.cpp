@@ -94,7 +94,7 @@ TEST_F(TrackerUploadTest, UploadsFollowsTheRedirectAndDownloadsTheTorrentBack) {
     const Case cases[] = {{1, "127.0.0.1/pt", "/pt"}, {2, "127.0.0.1", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        ResetSiteCharsets();
+        FreshRun();
         Serve({
             {c.prefix + "/login.php?returnto=%2F", TestResponse::With(200, ProbePage(c.mode))},
             {c.prefix + "/takeupload.php",
@@ -185,7 +185,7 @@ TEST_F(TrackerUploadTest, WhatTheAnswersSayDecidesTheResult) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StoreSiteCharsetMode(QStringLiteral("127.0.0.1"), c.mode);
+        publisher_->Sites().StoreCharsetMode(QStringLiteral("127.0.0.1"), c.mode);
         Serve(c.routes);
         const int before = server_.RequestCount();
 
@@ -209,7 +209,7 @@ TEST_F(TrackerUploadTest, AFailedUploadWritesTheReasonToPostErrorLog) {
         {"refused", TestResponse::With(500, "error"), false},
         {"closed without answer", TestResponse::Of(TestResponse::Kind::Close), true},
     };
-    StoreSiteCharsetMode(QStringLiteral("127.0.0.1"), 2);
+    publisher_->Sites().StoreCharsetMode(QStringLiteral("127.0.0.1"), 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Serve({{"/takeupload.php", c.response}});
@@ -236,8 +236,8 @@ TEST_F(TrackerUploadTest, AReleaseWithoutNfoSendsAnEmptyNfoPart) {
     // Through the shared record, which forgets the missing path; an own record forgets it too.
     const QString missing = sandbox_.File(QStringLiteral("发布/gone.nfo"));
     post_.nfo = missing;
-    UpdateSharedPostSettings([this](PostSettings& shared) { shared = post_; });
-    StoreSiteCharsetMode(QStringLiteral("127.0.0.1"), 1);
+    latest_.Update([this](PostSettings& shared) { shared = post_; });
+    publisher_->Sites().StoreCharsetMode(QStringLiteral("127.0.0.1"), 1);
     Serve({{"/takeupload.php", TestResponse::With(200, kRefreshPage)}});
 
     EXPECT_EQ(Post(Site(QStringLiteral("127.0.0.1"), 4), QStringLiteral("t"), torrent_), 1);
@@ -249,25 +249,25 @@ TEST_F(TrackerUploadTest, AReleaseWithoutNfoSendsAnEmptyNfoPart) {
     EXPECT_EQ(requests[1].body, UploadBody(without, 1));
     EXPECT_TRUE(requests[1].body.contains(
         "name=\"nfo\"; filename=\"\"\r\nContent-Type: application/octet-stream\r\n\r\n\r\n"));
-    EXPECT_EQ(SharedPostSettings().nfo, QString());
-    EXPECT_EQ(SharedPostSettings().name, post_.name);
+    EXPECT_EQ(latest_.Get().nfo, QString());
+    EXPECT_EQ(latest_.Get().name, post_.name);
 }
 
 TEST_F(TrackerUploadTest, TheSharedRecordKeepsANewerReleasesNfo) {
     // The attempt took its copy when it began; a release prepared since then keeps its .nfo.
     post_.nfo = sandbox_.File(QStringLiteral("发布/gone.nfo"));
-    UpdateSharedPostSettings([this](PostSettings& shared) { shared = post_; });
-    StoreSiteCharsetMode(QStringLiteral("127.0.0.1"), 1);
+    latest_.Update([this](PostSettings& shared) { shared = post_; });
+    publisher_->Sites().StoreCharsetMode(QStringLiteral("127.0.0.1"), 1);
     server_.SetHandler([this](const TestRequest& request) {
         if (request.target == "/takelogin.php")
-            UpdateSharedPostSettings([this](PostSettings& shared) { shared.nfo = nfo_; });
+            latest_.Update([this](PostSettings& shared) { shared.nfo = nfo_; });
         return TestResponse::With(200, kRefreshPage);
     });
 
     EXPECT_EQ(Post(Site(QStringLiteral("127.0.0.1"), 4), QStringLiteral("t"), torrent_), 1);
 
     EXPECT_TRUE(server_.Requests().value(1).body.contains("name=\"nfo\"; filename=\"\"\r\n"));
-    EXPECT_EQ(SharedPostSettings().nfo, nfo_);
+    EXPECT_EQ(latest_.Get().nfo, nfo_);
 }
 
 }  // namespace

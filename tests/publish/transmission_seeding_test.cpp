@@ -3,9 +3,8 @@
 // content where it lies. The daemon listens on 127.0.0.1 only, with DHT, local peer discovery,
 // peer exchange, port mapping and uTP off, and the torrent names only a loopback tracker.
 
-#include "config/run_settings.h"
 #include "common/sandbox.h"
-#include "pipeline/build_torrent_and_publish.h"
+#include "pipeline/torrent_builder.h"
 #include "publish/seeding_client.h"
 
 #include <QDir>
@@ -85,8 +84,6 @@ protected:
         remote_ = QStandardPaths::findExecutable(QStringLiteral("transmission-remote"));
         if (daemon_.isEmpty() || remote_.isEmpty())
             GTEST_SKIP() << "transmission-daemon is not installed (scripts/install-deps.sh brings it)";
-        ResetRunSettings();
-        ResetSeededPaths();
         rpcPort_ = FreePort();
         const QString config = sandbox_.File(QStringLiteral("transmission"));
         sandbox_.Write(QStringLiteral("transmission/settings.json"),
@@ -104,8 +101,6 @@ protected:
             process_.terminate();
             if (!process_.waitForFinished(5000)) process_.kill();
         }
-        ResetRunSettings();
-        ResetSeededPaths();
     }
 
     Sandbox sandbox_;
@@ -121,10 +116,13 @@ TEST_F(TransmissionSeedingTest, HandedReleaseIsSeededFromWhereItLies) {
     sandbox_.Write(QStringLiteral("releases/Film.2026 [x]/info.nfo"), "notes\n");
     const QString content = sandbox_.File(QStringLiteral("releases/Film.2026 [x]"));
     const QString torrent = sandbox_.File(QStringLiteral("Film.2026.torrent"));
-    QString intro = QStringLiteral("intro");
-    BuildTorrentAndPublish(content, {QStringLiteral("http://127.0.0.1:1/announce")}, {}, torrent,
-                           QStringLiteral("Film.2026"), intro, 0, 0);
-    ASSERT_TRUE(QFile::exists(torrent));
+    TorrentBuildParams params;
+    params.contentPath = content;
+    params.trackers = {QStringLiteral("http://127.0.0.1:1/announce")};
+    params.comment = QStringLiteral("intro");
+    const TorrentBuildResult built = BuildTorrent(params);
+    ASSERT_EQ(built.result, 1) << built.error.toStdString();
+    sandbox_.Write(QStringLiteral("Film.2026.torrent"), built.torrent);
 
     // Words are filled one by one, so paths with blanks need no quotes in the template.
     const QString ini = QStringLiteral("[SeedingClient]\nProgram=") + remote_ +

@@ -29,7 +29,7 @@ TEST(LogConcurrency, LinesRaceTheExitThatClosesTheLogs) {
         threads.emplace_back([&, t] {
             ++ready;
             for (int i = 0; i < kLines; ++i) {
-                TextFileReader& log = (i % 2 == 0) ? g_magnetLog : g_postErrorLog;
+                TextFileReader& log = (i % 2 == 0) ? MagnetLog() : PostErrorLog();
                 const int result =
                     WriteLogLine(QStringLiteral("t%1 line %2 种子").arg(t).arg(i), log);
                 if (result == 1)

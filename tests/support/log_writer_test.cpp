@@ -33,7 +33,7 @@ const QByteArray kMark("\xFF\xFE", 2);
 TEST_F(LogWriterTest, WithoutNeedlogNothingIsOpenedOrWritten) {
     EXPECT_EQ(OpenLogFiles(), 0);
     EXPECT_EQ(LogLine(QStringLiteral("lost")), -1);
-    EXPECT_EQ(WriteLogLine(QStringLiteral("lost"), g_postErrorLog), -1);
+    EXPECT_EQ(WriteLogLine(QStringLiteral("lost"), PostErrorLog()), -1);
     EXPECT_FALSE(QFile::exists(sandbox_.File(QStringLiteral("magnet.log"))));
 }
 
@@ -45,7 +45,7 @@ TEST_F(LogWriterTest, MagnetLogStartsEmptyAndPostErrorLogKeepsItsContent) {
 
     EXPECT_EQ(LogLine(QStringLiteral("MakeFile2Torrent(1):%s 100%")), 1);
     EXPECT_EQ(LogLine(QStringLiteral("second")), 1);
-    EXPECT_EQ(WriteLogLine(QStringLiteral("error text"), g_postErrorLog), 1);
+    EXPECT_EQ(WriteLogLine(QStringLiteral("error text"), PostErrorLog()), 1);
 
     // Flushed at each line: readable while the logs are still open.
     const QByteArray magnet = sandbox_.Read(QStringLiteral("magnet.log"));

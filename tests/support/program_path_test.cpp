@@ -17,12 +17,6 @@ TEST(ProgramPathTest, RelativeNamesJoinTheProgramFolderAbsoluteOnesStay) {
               QStringLiteral("/srv/ftp/a.rar"));
 }
 
-TEST(ProgramPathTest, JoinAddsOneSeparatorOnlyWhenMissing) {
-    EXPECT_EQ(JoinPath(QStringLiteral("/a"), QStringLiteral("b")), QStringLiteral("/a/b"));
-    EXPECT_EQ(JoinPath(QStringLiteral("/a/"), QStringLiteral("b")), QStringLiteral("/a/b"));
-    EXPECT_EQ(JoinPath(QString(), QStringLiteral("b")), QStringLiteral("b"));
-}
-
 TEST(ProgramPathTest, HomeOptionBeforeEnvironmentBeforeExecutableFolder) {
     const QByteArray saved = qgetenv("TESSPAR_HOME");
     SetProgramFolder(QString());

@@ -1,5 +1,7 @@
 #include "pipeline/linux/inotify_watch.h"
 
+#include "support/paths.h"
+
 #include <QFile>
 
 #include <poll.h>
@@ -16,38 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr unsigned kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+// The watched folder itself may be deleted, moved away or unmounted; its watcher must know.
+constexpr unsigned kRootMask = kWatchMask | IN_DELETE_SELF | IN_MOVE_SELF;
 // How long a batch that ends with a moved-out name waits for its moved-in half.
 constexpr int kRenamePairMs = 5;
-
-int WakeFd() {
-    static int fd = -1;
-    static std::once_flag once;
-    std::call_once(once, [] { fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); });
-    return fd;
-}
-
-QString Join(const QString& folder, const QString& name) {
-    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
-}
 
 bool Within(const QString& path, const QString& folder) {
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 }  // namespace
-
-void WakeDirectoryWaits() {
-    const uint64_t one = 1;
-    if (WakeFd() < 0) return;
-    while (::write(WakeFd(), &one, sizeof one) < 0 && errno == EINTR) {
-    }
-}
-
-void ClearDirectoryWake() {
-    uint64_t count = 0;
-    if (WakeFd() < 0) return;
-    while (::read(WakeFd(), &count, sizeof count) < 0 && errno == EINTR) {
-    }
-}
 
 std::unique_ptr<DirectoryChanges> OpenDirectoryChanges(const QString& folder) {
     return InotifyWatch::Open(folder);
@@ -56,38 +35,52 @@ std::unique_ptr<DirectoryChanges> OpenDirectoryChanges(const QString& folder) {
 std::unique_ptr<InotifyWatch> InotifyWatch::Open(const QString& folder) {
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) return nullptr;
-    QString root = folder;
-    while (root.size() > 1 && root.endsWith(QLatin1Char('/'))) root.chop(1);
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const QString root = TrimTrailingSeparators(folder);
     // The monitored folder itself may be reached through a link; folders below it are not followed.
-    const int wd = ::inotify_add_watch(fd, QFile::encodeName(root).constData(), kWatchMask);
+    const int wd = wake < 0 ? -1 : ::inotify_add_watch(fd, QFile::encodeName(root).constData(), kRootMask);
     if (wd < 0) {
+        if (wake >= 0) ::close(wake);
         ::close(fd);
         return nullptr;
     }
-    std::unique_ptr<InotifyWatch> watch(new InotifyWatch(fd, root));
+    std::unique_ptr<InotifyWatch> watch(new InotifyWatch(fd, wake, root));
+    watch->rootWd_ = wd;
     watch->folders_.insert(wd, QString());
     watch->AddTree(QString(), nullptr);  // the folders below it
     return watch;
 }
 
-InotifyWatch::InotifyWatch(int fd, const QString& root) : fd_(fd), root_(root) {}
+InotifyWatch::InotifyWatch(int fd, int wake, const QString& root)
+    : fd_(fd), wake_(wake), root_(root) {}
 
-InotifyWatch::~InotifyWatch() { ::close(fd_); }
+InotifyWatch::~InotifyWatch() {
+    ::close(wake_);
+    ::close(fd_);
+}
 
 QString InotifyWatch::FullPath(const QString& relative) const {
     if (relative.isEmpty()) return root_;
     return root_.endsWith(QLatin1Char('/')) ? root_ + relative : root_ + QLatin1Char('/') + relative;
 }
 
-int InotifyWatch::Wait(QList<FileNameChange>& batch) {
+int InotifyWatch::Wait(QList<FileNameChange>& batch, std::stop_token stop) {
     batch.clear();
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
-    if (::poll(fds, WakeFd() >= 0 ? 2 : 1, -1) < 0) return -1;
-    if (fds[1].revents & POLLIN) return 0;
+    const std::stop_callback wakeOnStop(stop, [this] {
+        const uint64_t one = 1;
+        while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+    });
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    for (;;) {
+        if (stop.stop_requested()) return 0;
+        if (::poll(fds, 2, -1) >= 0) break;
+        if (errno != EINTR) return -1;
+    }
+    if (stop.stop_requested()) return 0;
     std::vector<Event> events;
     if (!DrainEvents(events)) return -1;
-    Translate(events, batch);
-    return 1;
+    return Translate(events, batch) ? 1 : -1;
 }
 
 // Reads every queued event. A batch that ends with a moved-out name gets a moment for the
@@ -114,7 +107,7 @@ bool InotifyWatch::DrainEvents(std::vector<Event>& events) {
     }
 }
 
-void InotifyWatch::Translate(const std::vector<Event>& events, QList<FileNameChange>& batch) {
+bool InotifyWatch::Translate(const std::vector<Event>& events, QList<FileNameChange>& batch) {
     scannedBefore_ = std::move(scanned_);
     scanned_.clear();
     QHash<unsigned, QString> movedFolders;  // cookie → old folder, until its new name comes
@@ -126,13 +119,15 @@ void InotifyWatch::Translate(const std::vector<Event>& events, QList<FileNameCha
             AddTree(QString(), nullptr);
             continue;
         }
+        if (event.wd == rootWd_ && (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)))
+            return false;
         if (event.mask & IN_IGNORED) {
             folders_.remove(event.wd);
             continue;
         }
         const auto folder = folders_.constFind(event.wd);
         if (folder == folders_.constEnd() || event.name.isEmpty()) continue;
-        const QString name = Join(folder.value(), event.name);
+        const QString name = JoinPath(folder.value(), event.name);
         if (event.mask & IN_ISDIR) {
             if (event.mask & IN_CREATE) AddTree(name, &batch);
             if (event.mask & IN_MOVED_FROM) movedFolders.insert(event.cookie, name);
@@ -158,6 +153,7 @@ void InotifyWatch::Translate(const std::vector<Event>& events, QList<FileNameCha
     }
     // Folders moved out of the tree are no longer ours.
     for (const QString& gone : std::as_const(movedFolders)) RemoveTree(gone);
+    return true;
 }
 
 // Watches the folder and every folder below it; with `report`, the files found are reported as
@@ -165,12 +161,12 @@ void InotifyWatch::Translate(const std::vector<Event>& events, QList<FileNameCha
 void InotifyWatch::AddTree(const QString& relative, QList<FileNameChange>* report) {
     const QByteArray path = QFile::encodeName(FullPath(relative));
     const int wd = ::inotify_add_watch(fd_, path.constData(),
-                                       relative.isEmpty() ? kWatchMask : kWatchMask | IN_DONT_FOLLOW);
+                                       relative.isEmpty() ? kRootMask : kWatchMask | IN_DONT_FOLLOW);
     if (wd < 0) return;
     folders_.insert(wd, relative);
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(path.toStdString(), ec)) {
-        const QString name = Join(relative, QFile::decodeName(entry.path().filename().c_str()));
+        const QString name = JoinPath(relative, QFile::decodeName(entry.path().filename().c_str()));
         if (entry.is_directory(ec) && !entry.is_symlink(ec)) {
             AddTree(name, report);
         } else if (report && !scanned_.contains(name) && !scannedBefore_.contains(name)) {

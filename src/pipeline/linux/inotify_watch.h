@@ -21,7 +21,7 @@ public:
     InotifyWatch(const InotifyWatch&) = delete;
     InotifyWatch& operator=(const InotifyWatch&) = delete;
 
-    int Wait(QList<FileNameChange>& batch) override;
+    int Wait(QList<FileNameChange>& batch, std::stop_token stop) override;
 
 private:
     struct Event {
@@ -31,15 +31,18 @@ private:
         QString name;
     };
 
-    explicit InotifyWatch(int fd, const QString& root);
+    InotifyWatch(int fd, int wake, const QString& root);
     bool DrainEvents(std::vector<Event>& events);
-    void Translate(const std::vector<Event>& events, QList<FileNameChange>& batch);
+    // False when the watched folder itself is gone.
+    bool Translate(const std::vector<Event>& events, QList<FileNameChange>& batch);
     void AddTree(const QString& relative, QList<FileNameChange>* report);
     void RenameTree(const QString& from, const QString& to);
     void RemoveTree(const QString& relative);
     QString FullPath(const QString& relative) const;
 
     int fd_;
+    int wake_;  // written when a stop is requested
+    int rootWd_ = -1;
     QString root_;
     QHash<int, QString> folders_;  // watch → folder relative to the root ("" for the root)
     // Files reported from a scan of a new folder; their own creation events, still queued, are

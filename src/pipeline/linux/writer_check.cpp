@@ -5,12 +5,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -57,6 +59,18 @@ bool ProcessHasWriter(const char* pid, dev_t device, ino_t inode, int ownFd) {
     ::closedir(fds);
     return found;
 }
+
+// The kernel tells a lease holder that another program opens the file with SIGIO, whose default
+// action ends the process. The probe gives its lease up at once and looks at the lease state
+// itself, so the signal is not needed.
+void IgnoreLeaseBreakSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            ::signal(SIGIO, SIG_IGN);
+    });
+}
 }  // namespace
 
 bool ProcHasWriter(const QString& path, int ownFd) {
@@ -77,16 +91,20 @@ bool ProcHasWriter(const QString& path, int ownFd) {
 }
 
 int ProbeFileWriter(const QString& path, int& error) {
+    IgnoreLeaseBreakSignal();
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
         return -1;
     }
     if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        // Another program that opened the file while we held the lease is breaking it: the file
+        // is in use, so the upload counts as still being written.
+        const bool broken = ::fcntl(fd, F_GETLEASE) != F_WRLCK;
         ::fcntl(fd, F_SETLEASE, F_UNLCK);
         ::close(fd);
-        error = 0;
-        return fd;
+        error = broken ? EBUSY : 0;
+        return broken ? -1 : fd;
     }
     const int leaseError = errno;
     if (leaseError == EAGAIN || leaseError == EBUSY) {

@@ -1,0 +1,141 @@
+#include "app/release_engine.h"
+
+#include "config/tesspar_ini.h"
+#include "pipeline/make_torrent_from_path.h"
+#include "pipeline/process_upload.h"
+#include "support/log_writer.h"
+#include "support/stop_wait.h"
+
+std::chrono::milliseconds ConfiguredRetryInterval() {
+    constexpr int kDaySeconds = 24 * 3600;
+    bool ok = false;
+    const int seconds =
+        TessparIniValue(QStringLiteral("AutoPublishIntervalSeconds")).trimmed().toInt(&ok);
+    if (ok && seconds > 0 && seconds <= kDaySeconds) return std::chrono::seconds(seconds);
+    return EngineWaits().retryInterval;
+}
+
+int ConfiguredWorkerCount() {
+    constexpr int kDefault = 4;
+    constexpr int kMost = 64;
+    bool ok = false;
+    const int count = TessparIniValue(QStringLiteral("Workers")).trimmed().toInt(&ok);
+    return ok && count > 0 && count <= kMost ? count : kDefault;
+}
+
+ReleaseEngine::ReleaseEngine(Options& options, CurrentConfig& config, PipelineEvents* events,
+                             int workers, const EngineWaits& waits)
+    : options_(options),
+      config_(config),
+      events_(events),
+      waits_(waits),
+      publisher_(options, latest_),
+      pool_(workers) {
+    publisher_.SetTuning(waits.publish);
+}
+
+ReleaseEngine::~ReleaseEngine() { Stop(); }
+
+void ReleaseEngine::ResumeUnfinished() {
+    for (WorkItem& item : journal_.Unfinished()) {
+        LogLine(QStringLiteral("WorkQueue:resumed:%1:%2").arg(static_cast<int>(item.stage)).arg(item.Path()));
+        Queue(std::move(item));
+    }
+}
+
+bool ReleaseEngine::StartMonitoring() {
+    WatchContext context;
+    context.config = config_.Get();
+    context.options = &options_;
+    context.accept = [this](const MonitoredFolder& item) { Submit(item); };
+    if (!monitor_.Start(context, waits_.folderRetry)) return false;
+    std::lock_guard lock(lock_);
+    if (!retryPasses_.joinable())
+        retryPasses_ = std::jthread([this](std::stop_token stop) { RunRetryPasses(stop); });
+    return true;
+}
+
+bool ReleaseEngine::Submit(const MonitoredFolder& source) {
+    WorkItem item;
+    item.source = source;
+    const QString path = item.Path();
+    std::lock_guard lock(lock_);
+    if (pool_.Contains(path)) {
+        LogLine(QStringLiteral("copyormove_pro:joined:") + path);
+        return false;
+    }
+    if (madeThisRun_.contains(path)) {
+        LogLine(QStringLiteral("copyormove_pro:already made:") + path);
+        return false;
+    }
+    journal_.Add(item);
+    Queue(std::move(item));
+    return true;
+}
+
+bool ReleaseEngine::SubmitPath(const QString& path) {
+    const std::optional<MonitoredFolder> item = MakeTorrentFromPath(path, monitor_.LastFolderBoardId());
+    return item && Submit(*item);
+}
+
+void ReleaseEngine::Queue(WorkItem item) {
+    const QString path = item.Path();
+    const bool queued = pool_.Submit(path, [this, item](std::stop_token stop) {
+        WorkerContext context;
+        context.config = config_.Get();
+        context.options = &options_;
+        context.latestPostSettings = &latest_;
+        context.sink = this;
+        context.events = this;
+        context.journal = &journal_;
+        context.waits = waits_.worker;
+        context.stop = stop;
+        if (ProcessUpload(context, item) == 1) {
+            std::lock_guard lock(lock_);
+            madeThisRun_.insert(item.Path());
+        }
+    });
+    if (!queued) LogLine(QStringLiteral("copyormove_pro:joined:") + path);
+}
+
+void ReleaseEngine::WaitIdle() { pool_.WaitIdle(); }
+
+void ReleaseEngine::Stop() {
+    monitor_.Stop();
+    std::jthread passes;
+    {
+        std::lock_guard lock(lock_);
+        passes = std::move(retryPasses_);
+    }
+    passes.request_stop();
+    if (passes.joinable()) passes.join();
+    pool_.Stop();
+}
+
+void ReleaseEngine::RunRetryPasses(std::stop_token stop) {
+    // One thread makes every pass, so two passes never overlap.
+    while (SleepUnlessStopped(stop, waits_.retryInterval)) {
+        if (options_.autoPublish != 1) continue;
+        publisher_.AutoPublishPass(*config_.Get(), stop);
+    }
+}
+
+void ReleaseEngine::SaveUnpublished(const QString& torrentPath, const QString& contentPath,
+                                    int boardId, const SiteRecord& site) {
+    SavePublishResult(torrentPath, contentPath, 0, boardId, site);
+}
+
+int ReleaseEngine::Publish(const QString& contentPath, const QString& torrentPath, int boardId,
+                           const SiteRecord& site, const PostSettings& fields,
+                           std::stop_token stop) {
+    return publisher_.PublishIfUnpublished(contentPath, torrentPath, boardId, site, &fields, stop);
+}
+
+void ReleaseEngine::TorrentMade() {
+    ++written_;
+    if (events_) events_->TorrentMade();
+}
+
+void ReleaseEngine::ItemEnded(const QString& itemPath, const QString& reason) {
+    if (events_) events_->ItemEnded(itemPath, reason);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "config/current_config.h"
+#include "config/options.h"
+#include "config/post_settings.h"
+#include "pipeline/folder_monitor.h"
+#include "pipeline/pipeline_events.h"
+#include "pipeline/release_sink.h"
+#include "pipeline/work_queue.h"
+#include "pipeline/worker_pool.h"
+#include "pipeline/worker_waits.h"
+#include "publish/publisher.h"
+
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+// The waits of the engine. The defaults are the program's; tests shorten them.
+struct EngineWaits {
+    WorkerWaits worker;
+    PublishTuning publish;
+    std::chrono::milliseconds retryInterval{300000};  // between two automatic publishing passes
+    std::chrono::milliseconds folderRetry{10000};     // looking for a watched folder that is gone
+};
+
+// The retry interval of tesspar.ini's AutoPublishIntervalSeconds (whole seconds, 1 s to a day);
+// missing, not a number or outside that range: five minutes.
+std::chrono::milliseconds ConfiguredRetryInterval();
+// Workers in tesspar.ini (1 to 64); missing or unusable: 4.
+int ConfiguredWorkerCount();
+
+// The one owner of every thread that works on releases: the folder watchers, the bounded pool of
+// processing workers, the automatic publishing passes and the publisher with its state. Items
+// are recorded in the work queue as soon as they are accepted and leave it when done, so a stop,
+// a crash or a restart loses none; the same item never has two workers, and a release is never
+// published twice in a run. Stop (also the destructor) stops and joins everything.
+class ReleaseEngine : private ReleaseSink, private PipelineEvents {
+public:
+    // `events` (may be null) hears of every torrent made and item ended, on the engine's threads.
+    ReleaseEngine(Options& options, CurrentConfig& config, PipelineEvents* events,
+                  int workers = ConfiguredWorkerCount(), const EngineWaits& waits = EngineWaits());
+    ~ReleaseEngine() override;
+    ReleaseEngine(const ReleaseEngine&) = delete;
+    ReleaseEngine& operator=(const ReleaseEngine&) = delete;
+
+    // Queues every unfinished item of the work queue (a restart resumes them where they stopped).
+    void ResumeUnfinished();
+    // Starts the watchers of the monitored folders and the automatic publishing passes, once;
+    // false when they already run.
+    bool StartMonitoring();
+    bool IsMonitoring() const { return monitor_.IsStarted(); }
+    // Accepts an item: records it and queues it, unless it is queued or in work already (the
+    // event joins it) or its release was made in this run. True when queued.
+    bool Submit(const MonitoredFolder& item);
+    // The manual entry: a file or folder given by path (copy mode 0, the last folder's board).
+    bool SubmitPath(const QString& path);
+
+    // Blocks until no item is queued or in work.
+    void WaitIdle();
+    // Stops the watchers, the passes and the workers (their waits end at once; an item in the
+    // middle of a stage stays in the queue at that stage) and joins every thread. Idempotent.
+    void Stop();
+
+    int WrittenTorrentCount() const { return written_; }
+    int QueuedCount() const { return pool_.Queued(); }
+    int RunningCount() const { return pool_.Running(); }
+    Publisher& GetPublisher() { return publisher_; }
+    LatestPostSettings& Latest() { return latest_; }
+    const Options& GetOptions() const { return options_; }
+    CurrentConfig& Config() { return config_; }
+
+private:
+    // ReleaseSink
+    void SaveUnpublished(const QString& torrentPath, const QString& contentPath, int boardId,
+                         const SiteRecord& site) override;
+    int Publish(const QString& contentPath, const QString& torrentPath, int boardId,
+                const SiteRecord& site, const PostSettings& fields, std::stop_token stop) override;
+    // PipelineEvents
+    void TorrentMade() override;
+    void ItemEnded(const QString& itemPath, const QString& reason) override;
+
+    void Queue(WorkItem item);
+    void RunRetryPasses(std::stop_token stop);
+
+    Options& options_;
+    CurrentConfig& config_;
+    PipelineEvents* events_;
+    EngineWaits waits_;
+    LatestPostSettings latest_;
+    Publisher publisher_;
+    DatabaseWorkJournal journal_;
+    FolderMonitor monitor_;
+    std::atomic<int> written_{0};
+
+    std::mutex lock_;
+    QSet<QString> madeThisRun_;  // guarded by lock_: item paths whose torrent was written
+    std::jthread retryPasses_;   // guarded by lock_
+
+    // Last, so that its threads are joined before anything they use goes.
+    WorkerPool pool_;
+};

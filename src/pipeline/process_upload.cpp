@@ -1,0 +1,55 @@
+#include "pipeline/process_upload.h"
+
+#include "pipeline/build_torrent_and_publish.h"
+#include "pipeline/place_release.h"
+#include "support/log_writer.h"
+
+namespace {
+// The word of the log line and of the event when an item ends without a torrent.
+QString EndingWord(Placement placement) {
+    switch (placement) {
+    case Placement::Vanished: return QStringLiteral("vanished");
+    case Placement::Unreadable: return QStringLiteral("unreadable");
+    case Placement::NoSpace: return QStringLiteral("abandoned");
+    default: return QStringLiteral("abandoned");
+    }
+}
+
+void EndItem(const WorkerContext& context, const WorkItem& item, const QString& word) {
+    LogLine(QStringLiteral("copyormove_pro:%1:").arg(word) + item.Path());
+    if (context.journal) context.journal->Remove(item);
+    if (context.events) context.events->ItemEnded(item.Path(), word);
+}
+}  // namespace
+
+int ProcessUpload(const WorkerContext& context, WorkItem item) {
+    if (item.stage == WorkStage::Waiting) {
+        const Placement placed = PlaceRelease(context, item.source, item.plan);
+        if (placed == Placement::Stopped) {
+            LogLine(QStringLiteral("copyormove_pro:stopped:") + item.Path());
+            return -1;
+        }
+        if (placed != Placement::Placed) {
+            EndItem(context, item, EndingWord(placed));
+            return 0;
+        }
+        item.stage = WorkStage::Placed;
+        if (context.journal) context.journal->Update(item);
+    }
+    bool madeNow = false;
+    if (item.stage == WorkStage::Placed) {
+        LogLine(QStringLiteral("CreateSeedAndMagnetUri:") + item.plan.releaseDir +
+                QStringLiteral(" : ") + item.plan.torrentPath);
+        if (!BuildReleaseTorrent(context, item)) {
+            // A stop during hashing leaves the placed release to be hashed again at the restart.
+            if (context.stop.stop_requested()) return -1;
+            if (context.journal) context.journal->Remove(item);
+            return 0;
+        }
+        madeNow = true;
+    }
+    if (!PublishOnSites(context, item)) return -1;
+    if (context.journal) context.journal->Remove(item);
+    if (madeNow && context.events) context.events->TorrentMade();
+    return 1;
+}
