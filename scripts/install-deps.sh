@@ -19,6 +19,7 @@ packages=(
   xvfb xauth
   fonts-wqy-microhei
   transmission-daemon transmission-cli
+  pure-ftpd
 )
 
 # Only scripts/fuzz.sh needs these; the corpus replay of the normal tests builds with gcc.
