@@ -24,9 +24,10 @@ int FuzzCharsetProbe(const uint8_t* data, size_t size) {
     static LoopbackAnswerServer server;
     FUZZ_CHECK(server.Port() > 0);
     server.SetAnswer(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
-    ResetSiteCharsets();
+    SiteRegistry sites;  // a fresh run: no domain probed yet
 
     SiteAttempt attempt;
+    attempt.sites = &sites;
     attempt.site.domain = kDomain;
     attempt.host = kDomain;
     attempt.port = server.Port();
@@ -44,9 +45,9 @@ int FuzzCharsetProbe(const uint8_t* data, size_t size) {
         // The mode is the body's own declaration, and it is kept for the domain.
         const int expected = DeclaresGb(attempt.answer.Bytes()) ? kCharsetGb : kCharsetUtf8;
         FUZZ_CHECK(attempt.charsetMode == expected);
-        FUZZ_CHECK(SiteCharsetMode(kDomain) == expected);
+        FUZZ_CHECK(sites.CharsetMode(kDomain) == expected);
     } else {
-        FUZZ_CHECK(SiteCharsetMode(kDomain) == kCharsetUnknown);
+        FUZZ_CHECK(sites.CharsetMode(kDomain) == kCharsetUnknown);
     }
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "fuzz_targets.h"
 
-#include "config/run_settings.h"
 #include "data/password_protection.h"
 #include "support/code_page.h"
 #include "support/program_path.h"
@@ -29,7 +28,6 @@ void PrepareFuzzEnvironment() {
         SetProgramFolder(scratch->path());
         SetPasswordKeyFile(scratch->filePath(QStringLiteral("key")));
         SetCodePage(QStringLiteral("GBK"));
-        ResetRunSettings();
     });
 }
 

@@ -4,8 +4,7 @@
 
 #include "fuzz_targets.h"
 
-#include "config/run_settings.h"
-#include "app/startup_sequence.h"
+#include "config/run_config_loader.h"
 #include "support/split_text.h"
 
 namespace {
@@ -25,19 +24,18 @@ int FuzzGlobalSettings(const uint8_t* data, size_t size) {
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     TextRow row = text.split(QLatin1Char('\n'));
     while (row.size() < kColumns) row.append(QString());
-    ResetRunSettings();
-    ApplyGlobalsetRow(row);
+    RunConfig config;
+    ApplyGlobalsetRow(config, row);
 
     // Every node item becomes one node; a site is made only from a record of five parts, under
     // its own domain, which keeps no scheme and no trailing separator.
-    FUZZ_CHECK(g_dhtNodes.size() == ItemCount(row.at(kNodeColumn)));
-    FUZZ_CHECK(g_sites.GetCount() <= ItemCount(row.at(kSiteColumn)));
-    for (int i = 0; i < g_sites.GetCount(); ++i) {
-        const SiteRecord site = g_sites.ValueAt(i);
-        FUZZ_CHECK(site.domain == g_sites.KeyAt(i));
+    FUZZ_CHECK(config.dhtNodes.size() == ItemCount(row.at(kNodeColumn)));
+    FUZZ_CHECK(config.sites.GetCount() <= ItemCount(row.at(kSiteColumn)));
+    for (int i = 0; i < config.sites.GetCount(); ++i) {
+        const SiteRecord site = config.sites.ValueAt(i);
+        FUZZ_CHECK(site.domain == config.sites.KeyAt(i));
         FUZZ_CHECK(!site.domain.contains(QStringLiteral("http://")));
         FUZZ_CHECK(!site.domain.endsWith(QLatin1Char('/')));
     }
-    ResetRunSettings();
     return 0;
 }

@@ -10,11 +10,12 @@
 int FuzzPostSettings(const uint8_t* data, size_t size) {
     const QString D = FuzzScratchFolder() + QStringLiteral("/releases/Film");
     const QString ini = WriteFuzzFile(QStringLiteral("releases/Film/postsetting.ini"), data, size);
-    ResetPostSettings();
+    LatestPostSettings latest;
+    const RunConfig config;
     QString INTRO = QStringLiteral("简介：Film");
-    const PostSettings fields = LoadPostSettings(INTRO, QStringLiteral("Film"), D);
+    const PostSettings fields = LoadPostSettings(latest, config, INTRO, QStringLiteral("Film"), D);
 
-    FUZZ_CHECK(fields == SharedPostSettings());
+    FUZZ_CHECK(fields == latest.Get());
     // The release folder's own copy is consumed by the one preparation that reads it.
     FUZZ_CHECK(!QFileInfo::exists(ini));
     FUZZ_CHECK(fields.nfo == D + QStringLiteral("/Film.nfo"));

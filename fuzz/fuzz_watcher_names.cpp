@@ -5,10 +5,8 @@
 
 #include "fuzz_targets.h"
 
-#include "config/run_settings.h"
 #include "pipeline/folder_watcher.h"
 #include "support/paths.h"
-#include "pipeline/start_worker.h"
 
 #include <QFileInfo>
 
@@ -39,44 +37,46 @@ int FuzzWatcherNames(const uint8_t* data, size_t size) {
             .split(QLatin1Char('\n'));
     while (lines.size() < 4) lines.append(QString());
 
-    ResetRunSettings();
-    g_ftpCheck = ftp ? 1 : 0;
-    g_promoTag.Set(lines.at(1));
-    g_triggerTypes = {QStringLiteral(".rar"), QStringLiteral(".001"), QStringLiteral(".mkv")};
+    Options options;
+    options.ftpCheck = ftp ? 1 : 0;
+    options.SetPromoTag(lines.at(1));
+    auto config = std::make_shared<RunConfig>();
+    config->triggerTypes = {QStringLiteral(".rar"), QStringLiteral(".001"), QStringLiteral(".mkv")};
     MonitoredFolder record;
     record.folder = WatchedFolder();
     record.filter = lines.at(0);
     // Accepted items are recorded here instead of starting workers on them.
     started.clear();
-    SetWorkerLauncher([](const MonitoredFolder& item) { started.append(item.itemName); });
+    WatchContext context;
+    context.config = config;
+    context.options = &options;
+    context.accept = [](const MonitoredFolder& item) { started.append(item.itemName); };
 
     const QString& name = lines.at(3);
     if (record.filter.isEmpty() && !name.contains(QLatin1Char('/')))
-        FUZZ_CHECK(!IsIgnoredName(record, name));
+        FUZZ_CHECK(!IsIgnoredName(record, options.PromoTag(), name));
     QString completed = name;
     if (ServUCompletedName(record.folder, completed)) {
         // The marker stands for an archive that is really there, as if its upload name had gone.
         FUZZ_CHECK(completed.endsWith(kUploading));
         completed.chop(kUploading.size());
-        FUZZ_CHECK(QFileInfo::exists(CompletePath(record.folder, completed)));
+        FUZZ_CHECK(QFileInfo::exists(JoinPath(record.folder, completed)));
     } else {
         FUZZ_CHECK(completed == name);
     }
 
     QString oldName;
-    HandleFolderChange(record, oldName, 4, lines.at(2));
-    HandleFolderChange(record, oldName, action, name);
+    HandleFolderChange(context, record, oldName, 4, lines.at(2));
+    HandleFolderChange(context, record, oldName, action, name);
     FUZZ_CHECK(started.size() <= 1);
     for (const QString& item : std::as_const(started)) {
         // A worker only ever gets a finished item of a trigger type that no rule leaves alone.
         FUZZ_CHECK(action == 1 || action == 2 || action == 5);
-        FUZZ_CHECK(IsTriggerType(item));
+        FUZZ_CHECK(IsTriggerType(config->triggerTypes, item));
         FUZZ_CHECK(!item.endsWith(kUploading));
         // The upload rules only cut ".uploading" off the reported name, so the filters that
         // passed the name pass the item too (a completion marker names another file).
-        if (name.startsWith(item)) FUZZ_CHECK(!IsIgnoredName(record, item));
+        if (name.startsWith(item)) FUZZ_CHECK(!IsIgnoredName(record, options.PromoTag(), item));
     }
-    SetWorkerLauncher(nullptr);
-    ResetRunSettings();
     return 0;
 }

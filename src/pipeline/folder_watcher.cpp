@@ -35,8 +35,18 @@ bool WaitsForArchiveSet(const MonitoredFolder& record, int action, const QString
 }  // namespace
 
 bool IsTriggerType(const QStringList& triggerTypes, const QString& name) {
-    for (const QString& type : triggerTypes)
+    for (const QString& item : triggerTypes) {
+        // An empty cell splits into one empty item, and every name ends with the empty text.
+        const QString type = item.trimmed();
+        if (type.isEmpty()) continue;
         if (name.size() > type.size() && name.endsWith(type, Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
+bool AnyTriggerType(const QStringList& triggerTypes) {
+    for (const QString& type : triggerTypes)
+        if (!type.trimmed().isEmpty()) return true;
     return false;
 }
 
@@ -48,7 +58,8 @@ bool IsIgnoredName(const MonitoredFolder& record, const QString& promoTag, const
     }
     QStringList pieces;
     SplitText(record.filter, QStringLiteral("|"), pieces);
-    for (const QString& piece : pieces) {
+    for (const QString& item : pieces) {
+        const QString piece = item.trimmed();
         if (piece.isEmpty()) continue;
         const qsizetype at = name.indexOf(piece, 0, Qt::CaseInsensitive);
         if (at < 0) continue;

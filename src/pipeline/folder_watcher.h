@@ -19,11 +19,14 @@ struct WatchContext {
 };
 
 // Whether a name ends with one of the trigger file types (ignoring case); a name no longer than
-// the type does not match it.
+// the type does not match it. Blanks around a type are not part of it; an empty type is none.
 bool IsTriggerType(const QStringList& triggerTypes, const QString& name);
+// Whether the list names any trigger type at all; without one nothing ever triggers.
+bool AnyTriggerType(const QStringList& triggerTypes);
 
 // Whether a change is to be left alone: it lies in a release folder that carries the promotion
-// tag's marker "[tag]", or it contains one of the folder's filter pieces (logged).
+// tag's marker "[tag]", or it contains one of the folder's filter pieces (logged). Blanks around a
+// piece are not part of it; an empty piece filters nothing.
 bool IsIgnoredName(const MonitoredFolder& record, const QString& promoTag, const QString& name);
 
 // Recognises an FTP server's completion marker ("...ServUPlus.<base>]-[...100%...") beside an

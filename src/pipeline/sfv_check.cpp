@@ -20,6 +20,28 @@ int HexDigit(QChar c) {
     return -1;
 }
 
+// A name of a .sfv must stay inside the folder that holds the .sfv: no absolute name, no "..".
+bool StaysInFolder(const QString& name) {
+    if (name.startsWith(QLatin1Char('/'))) return false;
+    for (const QString& part : name.split(QLatin1Char('/')))
+        if (part == QStringLiteral("..")) return false;
+    return true;
+}
+
+enum class Listed { Regular, Missing, Refused };
+
+// What a listed name is: only a regular file inside the folder (after links are followed) is
+// ever opened; a pipe or a device would block or never end.
+Listed ListedFile(const QString& folder, const QString& path) {
+    const QFileInfo file(path);
+    if (!file.exists()) return Listed::Missing;
+    const QString real = file.canonicalFilePath();
+    const QString base = QFileInfo(folder).canonicalFilePath();
+    if (!file.isFile() || base.isEmpty() || !real.startsWith(base + QLatin1Char('/')))
+        return Listed::Refused;
+    return Listed::Regular;
+}
+
 // The logs print CRCs with %d, as signed numbers.
 QString Signed(uint32_t value) { return QString::number(static_cast<int32_t>(value)); }
 }  // namespace
@@ -70,8 +92,12 @@ int ReadSfvFile(const QString& sfvPath, SfvCrcMap& map) {
         while (file.ReadString(line)) {
             if (line.isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
             const qsizetype space = line.lastIndexOf(QLatin1Char(' '));
-            if (space < 0) map[line] = SfvHexValue(line);
-            else map[line.left(space)] = SfvHexValue(line.mid(space + 1));
+            const QString name = space < 0 ? line : line.left(space);
+            if (!StaysInFolder(name)) {
+                LogLine(QStringLiteral("ReadSfvFile:refused:") + name);
+                continue;
+            }
+            map[name] = SfvHexValue(space < 0 ? line : line.mid(space + 1));
         }
     } catch (const TextFileReader::ReadError&) {
         // What was read so far stands; an unreadable rest adds nothing.
@@ -91,11 +117,17 @@ Readiness IsUploadComplete(const QString& C, SfvCrcMap& map) {
         return Readiness::Unreadable;
     }
 
-    const QString dir = FolderOf(C) + QLatin1Char('/');
+    const QString folder = FolderOf(C);
     while (map.GetCount() > 0) {
         const QString name = map.KeyAt(0);
         const uint32_t expected = map.Value(name);
-        const uint32_t crc = FileCrc32(dir + name);
+        const QString path = JoinPath(folder, name);
+        const Listed listed = ListedFile(folder, path);
+        if (listed == Listed::Refused) {
+            LogLine(QStringLiteral("compare:refused:") + name);
+            return Readiness::Unreadable;
+        }
+        const uint32_t crc = listed == Listed::Regular ? FileCrc32(path) : 0;
         if (crc != expected) {
             LogLine(QStringLiteral("compare:") + Signed(expected) + QStringLiteral(" : ") + Signed(crc));
             return Readiness::NotYet;

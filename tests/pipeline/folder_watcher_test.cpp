@@ -2,6 +2,7 @@
 
 #include "pipeline/directory_changes.h"
 #include "pipeline_sandbox.h"
+#include "support/split_text.h"
 
 namespace {
 struct Change {
@@ -98,6 +99,38 @@ TEST_F(FolderWatcherTest, IsTriggerTypeComparesSuffixesLongerThanTheType) {
     } cases[] = {{"a.rar", true}, {"A.MKV", true}, {".rar", false}, {"rar", false},
                  {"a.rar.tmp", false}, {"a.mkvx", false}, {"x.r00", false}};
     for (const auto& c : cases) EXPECT_EQ(IsTriggerType(config.triggerTypes, QString::fromUtf8(c.name)), c.trigger) << c.name;
+}
+
+// Cells of the global settings and of a monitored folder as an operator may leave them: an empty
+// cell or an empty piece names nothing, blanks around a piece are not part of it.
+TEST_F(FolderWatcherTest, EmptyAndPaddedCellsOfTypesAndFilters) {
+    const struct {
+        const char* cell;
+        const char* triggered;  // which of readme.nfo, notes.txt, a.rar, b.mkv trigger
+        const char* ignored;    // which of them the same cell as a filter leaves alone
+    } rows[] = {
+        {"", "", ""},
+        {"|", "", ""},
+        {".rar|", "a.rar", "a.rar"},
+        {" .mkv", "b.mkv", "b.mkv"},
+        {".rar| .mkv |", "a.rar b.mkv", "a.rar b.mkv"},
+    };
+    const QStringList names = {"readme.nfo", "notes.txt", "a.rar", "b.mkv"};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("cell \"") + row.cell + "\"");
+        QStringList items;
+        SplitText(QString::fromUtf8(row.cell), QStringLiteral("|"), items);
+        MonitoredFolder record;
+        record.filter = QString::fromUtf8(row.cell);
+        QStringList triggered, ignored;
+        for (const QString& name : names) {
+            if (IsTriggerType(items, name)) triggered << name;
+            if (IsIgnoredName(record, QString(), name)) ignored << name;
+        }
+        EXPECT_EQ(triggered.join(' '), QString::fromUtf8(row.triggered));
+        EXPECT_EQ(ignored.join(' '), QString::fromUtf8(row.ignored));
+        EXPECT_EQ(AnyTriggerType(items), *row.triggered != '\0');
+    }
 }
 
 TEST_F(FolderWatcherTest, ServUCompletedNamePointsAtTheFirstVolumeFound) {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace {
 class SfvCheckTest : public PipelineSandbox {};
 
@@ -101,5 +103,31 @@ TEST_F(SfvCheckTest, AnItemHeldOpenOrAMissingListedFileIsNotReady) {
     SfvCrcMap zero;  // an unreadable file counts as CRC 0, which a listed 0 accepts
     zero[QStringLiteral("gone.r00")] = 0u;
     EXPECT_EQ(IsUploadComplete(C, zero), Readiness::Complete);
+}
+// A .sfv names files of its own folder only: names that climb out of it or are absolute are refused
+// when read; a listed name that is no regular file of the folder (a pipe, a device, a link that
+// leads out) is never opened, and the item counts as unreadable.
+TEST_F(SfvCheckTest, ListedNamesStayInTheSfvFolderAndOnlyRegularFilesAreRead) {
+    const QString C = box.Write(QStringLiteral("w/a.rar"), "volume");
+    box.Write(QStringLiteral("outside.r00"), "123456789");
+    box.Write(QStringLiteral("w/a.sfv"), "../outside.r00 CBF43926\r\n/etc/passwd 00000000\r\nsub/../../x 0\r\n");
+    SfvCrcMap map;
+    ASSERT_EQ(ReadSfvFile(box.File(QStringLiteral("w/a.sfv")), map), 1);
+    EXPECT_EQ(map.GetCount(), 0);
+    for (const char* name : {"../outside.r00", "/etc/passwd", "sub/../../x"})
+        EXPECT_TRUE(LogLines().contains(QStringLiteral("ReadSfvFile:refused:") + QLatin1String(name))) << name;
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(box.File(QStringLiteral("w/pipe.r00"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(box.File(QStringLiteral("outside.r00")), box.File(QStringLiteral("w/link.r00"))));
+    const struct {
+        const char* name;
+    } rows[] = {{"pipe.r00"}, {"link.r00"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SfvCrcMap listed;
+        listed[QString::fromUtf8(row.name)] = 0xCBF43926u;
+        EXPECT_EQ(IsUploadComplete(C, listed), Readiness::Unreadable);  // returns: the pipe was not opened
+        EXPECT_EQ(LogLines().last(), QStringLiteral("compare:refused:") + QLatin1String(row.name));
+    }
 }
 }  // namespace
