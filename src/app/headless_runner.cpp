@@ -44,6 +44,8 @@ int HeadlessRunner::Run() {
 
     if (waits_.retryInterval == EngineWaits().retryInterval)
         waits_.retryInterval = ConfiguredRetryInterval();
+    if (waits_.worker.quietPeriod == WorkerWaits().quietPeriod)
+        waits_.worker.quietPeriod = ConfiguredQuietPeriod();
     engine_ = std::make_unique<ReleaseEngine>(options_, config_, this, ConfiguredWorkerCount(), waits_);
     StartupHooks hooks;
     hooks.openGlobalSet = [] { WriteDefaultGlobalSettings(); };

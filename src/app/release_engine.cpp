@@ -3,6 +3,7 @@
 #include "config/tesspar_ini.h"
 #include "pipeline/make_torrent_from_path.h"
 #include "pipeline/process_upload.h"
+#include "pipeline/volume_set.h"
 #include "support/log_writer.h"
 #include "support/stop_wait.h"
 
@@ -13,6 +14,14 @@ std::chrono::milliseconds ConfiguredRetryInterval() {
         TessparIniValue(QStringLiteral("AutoPublishIntervalSeconds")).trimmed().toInt(&ok);
     if (ok && seconds > 0 && seconds <= kDaySeconds) return std::chrono::seconds(seconds);
     return EngineWaits().retryInterval;
+}
+
+std::chrono::milliseconds ConfiguredQuietPeriod() {
+    constexpr int kDaySeconds = 24 * 3600;
+    bool ok = false;
+    const int seconds = TessparIniValue(QStringLiteral("QuietSeconds")).trimmed().toInt(&ok);
+    if (ok && seconds >= 0 && seconds <= kDaySeconds) return std::chrono::seconds(seconds);
+    return WorkerWaits().quietPeriod;
 }
 
 int ConfiguredWorkerCount() {
@@ -39,7 +48,7 @@ ReleaseEngine::~ReleaseEngine() { Stop(); }
 void ReleaseEngine::ResumeUnfinished() {
     for (WorkItem& item : journal_.Unfinished()) {
         LogLine(QStringLiteral("WorkQueue:resumed:%1:%2").arg(static_cast<int>(item.stage)).arg(item.Path()));
-        Queue(std::move(item));
+        Queue(std::move(item), true);
     }
 }
 
@@ -48,6 +57,7 @@ bool ReleaseEngine::StartMonitoring() {
     context.config = config_.Get();
     context.options = &options_;
     context.accept = [this](const MonitoredFolder& item) { Submit(item); };
+    context.closes = &closes_;
     if (!monitor_.Start(context, waits_.folderRetry)) return false;
     std::lock_guard lock(lock_);
     if (!retryPasses_.joinable())
@@ -59,17 +69,23 @@ bool ReleaseEngine::Submit(const MonitoredFolder& source) {
     WorkItem item;
     item.source = source;
     const QString path = item.Path();
+    const VolumeName volume = DescribeVolume(path);
     std::lock_guard lock(lock_);
-    if (pool_.Contains(path)) {
+    if (pool_.Contains(volume.setKey)) {
         LogLine(QStringLiteral("copyormove_pro:joined:") + path);
         return false;
     }
-    if (madeThisRun_.contains(path)) {
+    if (!volume.first) {
+        // Its set starts with its first volume, whenever that arrives.
+        LogLine(QStringLiteral("copyormove_pro:later volume:") + path);
+        return false;
+    }
+    if (madeThisRun_.contains(volume.setKey)) {
         LogLine(QStringLiteral("copyormove_pro:already made:") + path);
         return false;
     }
     journal_.Add(item);
-    Queue(std::move(item));
+    Queue(std::move(item), false);
     return true;
 }
 
@@ -78,9 +94,10 @@ bool ReleaseEngine::SubmitPath(const QString& path) {
     return item && Submit(*item);
 }
 
-void ReleaseEngine::Queue(WorkItem item) {
+void ReleaseEngine::Queue(WorkItem item, bool resumed) {
     const QString path = item.Path();
-    const bool queued = pool_.Submit(path, [this, item](std::stop_token stop) {
+    const QString key = DescribeVolume(path).setKey;
+    const bool queued = pool_.Submit(key, [this, item, key, resumed](std::stop_token stop) {
         WorkerContext context;
         context.config = config_.Get();
         context.options = &options_;
@@ -88,11 +105,13 @@ void ReleaseEngine::Queue(WorkItem item) {
         context.sink = this;
         context.events = this;
         context.journal = &journal_;
+        context.closes = &closes_;
+        context.resumed = resumed;
         context.waits = waits_.worker;
         context.stop = stop;
         if (ProcessUpload(context, item) == 1) {
             std::lock_guard lock(lock_);
-            madeThisRun_.insert(item.Path());
+            madeThisRun_.insert(key);
         }
     });
     if (!queued) LogLine(QStringLiteral("copyormove_pro:joined:") + path);

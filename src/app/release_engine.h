@@ -9,6 +9,7 @@
 #include "pipeline/work_queue.h"
 #include "pipeline/worker_pool.h"
 #include "pipeline/worker_waits.h"
+#include "pipeline/write_close_log.h"
 #include "publish/publisher.h"
 
 #include <QSet>
@@ -32,6 +33,9 @@ struct EngineWaits {
 std::chrono::milliseconds ConfiguredRetryInterval();
 // Workers in tesspar.ini (1 to 64); missing or unusable: 4.
 int ConfiguredWorkerCount();
+// QuietSeconds in tesspar.ini (0 to a day): how long an upload must stay unchanged where nothing
+// better tells that it is complete; missing or unusable: 60.
+std::chrono::milliseconds ConfiguredQuietPeriod();
 
 // The one owner of every thread that works on releases: the folder watchers, the bounded pool of
 // processing workers, the automatic publishing passes and the publisher with its state. Items
@@ -54,7 +58,8 @@ public:
     bool StartMonitoring();
     bool IsMonitoring() const { return monitor_.IsStarted(); }
     // Accepts an item: records it and queues it, unless it is queued or in work already (the
-    // event joins it) or its release was made in this run. True when queued.
+    // event joins it) or its release was made in this run. Of an archive set only the first
+    // volume starts work; a later one joins its set's work. True when queued.
     bool Submit(const MonitoredFolder& item);
     // The manual entry: a file or folder given by path (copy mode 0, the last folder's board).
     bool SubmitPath(const QString& path);
@@ -83,7 +88,7 @@ private:
     void TorrentMade() override;
     void ItemEnded(const QString& itemPath, const QString& reason) override;
 
-    void Queue(WorkItem item);
+    void Queue(WorkItem item, bool resumed);
     void RunRetryPasses(std::stop_token stop);
 
     Options& options_;
@@ -93,6 +98,7 @@ private:
     LatestPostSettings latest_;
     Publisher publisher_;
     DatabaseWorkJournal journal_;
+    WriteCloseLog closes_;
     FolderMonitor monitor_;
     std::atomic<int> written_{0};
 

@@ -14,6 +14,8 @@ inline constexpr int kFileAdded = 1;
 inline constexpr int kFileRemoved = 2;
 inline constexpr int kFileRenamedOldName = 4;
 inline constexpr int kFileRenamedNewName = 5;
+// A writer closed the file (the upload may be finished; nothing is started by it).
+inline constexpr int kFileClosedAfterWrite = 8;
 
 struct FileNameChange {
     int action = 0;

@@ -44,6 +44,10 @@ bool IsTriggerType(const QStringList& triggerTypes, const QString& name) {
     return false;
 }
 
+bool IsPureFtpdTemporaryName(const QString& name) {
+    return LastPathPart(name).startsWith(QStringLiteral(".pureftpd-upload."));
+}
+
 bool AnyTriggerType(const QStringList& triggerTypes) {
     for (const QString& type : triggerTypes)
         if (!type.trimmed().isEmpty()) return true;
@@ -94,13 +98,28 @@ void HandleFolderChange(const WatchContext& context, MonitoredFolder& record, QS
                         int action, const QString& changed) {
     const QStringList& triggerTypes = context.config->triggerTypes;
     QString name = changed;  // the name buffer: ServUCompletedName may rewrite it
+    if (action == kFileClosedAfterWrite) {
+        if (context.closes) context.closes->Record(JoinPath(record.folder, name));
+        return;
+    }
     if (action == kFileRenamedOldName) {
         oldName = name;
         return;
     }
+    if (action == kFileRenamedNewName && context.closes)
+        context.closes->Rename(JoinPath(record.folder, oldName), JoinPath(record.folder, name));
     if (action != kFileAdded && action != kFileRemoved && action != kFileRenamedNewName) return;
     if (IsIgnoredName(record, context.options->PromoTag(), name)) return;
     const bool ftpCheck = context.options->ftpCheck != 0;
+    // pure-ftpd (with --notruncate) writes an upload under a temporary name and gives it its own
+    // name when the transfer has ended.
+    if (ftpCheck && action == kFileRenamedNewName && IsPureFtpdTemporaryName(oldName) &&
+        IsTriggerType(triggerTypes, name)) {
+        LogLine(QStringLiteral("isadded or ismodified hadtriggered 1:1 ") + name);
+        record.itemName = name;
+        if (context.accept) context.accept(record);
+        return;
+    }
     if (ftpCheck && name.size() > 4 && WaitsForArchiveSet(record, action, name)) return;
 
     bool triggered = AddedOrRenamedIn(action) && IsTriggerType(triggerTypes, name);

@@ -3,6 +3,7 @@
 #include "config/monitored_folder.h"
 #include "config/options.h"
 #include "config/run_config.h"
+#include "pipeline/write_close_log.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,11 +17,15 @@ struct WatchContext {
     RunConfigPtr config = std::make_shared<const RunConfig>();
     const Options* options = nullptr;
     std::function<void(const MonitoredFolder& item)> accept;
+    WriteCloseLog* closes = nullptr;  // where the writers' closes are recorded (may be null)
 };
 
 // Whether a name ends with one of the trigger file types (ignoring case); a name no longer than
 // the type does not match it. Blanks around a type are not part of it; an empty type is none.
 bool IsTriggerType(const QStringList& triggerTypes, const QString& name);
+// Whether a name is pure-ftpd's temporary name of an upload in progress (".pureftpd-upload.*").
+bool IsPureFtpdTemporaryName(const QString& name);
+
 // Whether the list names any trigger type at all; without one nothing ever triggers.
 bool AnyTriggerType(const QStringList& triggerTypes);
 

@@ -5,10 +5,12 @@
 #include "pipeline/out_of_space.h"
 #include "pipeline/promo_files.h"
 #include "pipeline/sfv_check.h"
+#include "pipeline/upload_completion.h"
 #include "support/log_writer.h"
 #include "support/paths.h"
 #include "support/stop_wait.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -25,7 +27,16 @@ struct Item {
     bool archive = false;
     QString tagSuffix;
     QString copyRoot;
+    bool damaged = false;  // the extraction ended early
 };
+
+// Extracts the item's archive set; a set that ends early leaves a release that must not be
+// published, so what it wrote goes again (the folder only when this item made it).
+void Extract(Item& item, const QString& releaseDir, bool existed) {
+    if (ExtractArchiveSet(item.path, releaseDir) != 0) return;
+    item.damaged = true;
+    if (!existed) QDir(releaseDir).removeRecursively();
+}
 
 bool IsArchiveName(const QString& name) {
     for (const char* type : {".rar", ".r00", ".001", ".zip"})
@@ -49,15 +60,19 @@ Item DescribeItem(const WorkerContext& context, const MonitoredFolder& record) {
     return item;
 }
 
-// The writer must be done and every file of the .sfv must have its CRC; one attempt per pause.
-Placement WaitUntilReady(const WorkerContext& context, const QString& itemPath) {
+// The upload must be complete (upload_completion.h); one look per pause.
+Placement WaitUntilReady(const WorkerContext& context, const QString& itemPath, bool ftpAssisted) {
     const QString sfv = FindSfvFile(itemPath, context.stop, context.waits.sfvLookup);
-    SfvCrcMap map;
-    if (!sfv.isEmpty()) ReadSfvFile(sfv, map);
+    CompletionRules rules;
+    rules.quiet = context.waits.quietPeriod;
+    rules.closes = context.closes;
+    rules.writerCheck = !ftpAssisted;
+    rules.closeRequired = !context.resumed;
+    UploadCompletion completion(itemPath, sfv, rules);
     int unreadable = 0;
     for (;;) {
         if (context.stop.stop_requested()) return Placement::Stopped;
-        switch (IsUploadComplete(itemPath, map)) {
+        switch (completion.Check()) {
         case Readiness::Complete:
             return Placement::Placed;
         case Readiness::Missing:
@@ -94,12 +109,13 @@ QString PlaceFile(const WorkerContext& context, const MonitoredFolder& record, I
     releaseDir = RemoveFromLastPart(releaseDir, {".part001", ".part01", ".part1"}) + item.tagSuffix;
     const QString placedFile = releaseDir + QLatin1Char('/') + item.leafName;
 
+    const bool existed = QFileInfo::exists(releaseDir);
     CreateFolderPath(releaseDir);
     AddPromotion(context, item.path, releaseDir);
     CopyNfoFile(item.path, placedFile);
     LogLine(QStringLiteral("copyorwinrar:") + item.path + QLatin1Char(':') + releaseDir);
     if (item.archive) {
-        ExtractArchiveSet(item.path, releaseDir);
+        Extract(item, releaseDir, existed);
         if (!item.subFolder.isEmpty()) item.leafName = LastPathPart(item.subFolder);
     } else if (mode == 1) {
         if (item.subFolder.isEmpty()) CopyFileOverwrite(item.path, placedFile);
@@ -114,13 +130,14 @@ QString PlaceFile(const WorkerContext& context, const MonitoredFolder& record, I
 
 // Folder mode: the folder is the release, published in place; an archive that made its
 // sub-folder a release is extracted into the copy root instead.
-QString PlaceFolder(const WorkerContext& context, const MonitoredFolder& record, const Item& item,
+QString PlaceFolder(const WorkerContext& context, const MonitoredFolder& record, Item& item,
                     QString& nameBase) {
     QString releaseDir = record.folder;
     const QString folder = TrimTrailingSeparators(record.folder);
     if (item.archive) {
         releaseDir = item.copyRoot + (item.subFolder.isEmpty() ? item.name : item.subFolder);
-        ExtractArchiveSet(item.path, releaseDir);
+        Extract(item, releaseDir, QFileInfo::exists(releaseDir));
+        if (item.damaged) return releaseDir;
         nameBase = LastPathPart(folder);
     }
     AddPromotion(context, item.path, releaseDir);
@@ -134,9 +151,10 @@ Placement PlaceRelease(const WorkerContext& context, MonitoredFolder& record, Re
     LogLine(QStringLiteral("copyormove_pro:completename:") + item.path);
     LogLine(QStringLiteral("IsDirectory: ") + item.name + QLatin1Char(':') + item.path +
             QLatin1Char(' ') + QString::number(item.folderItem ? 1 : 0));
-    // In FTP-assisted mode the watcher has already seen the upload finish.
-    if (!item.folderItem && context.options->ftpCheck == 0) {
-        const Placement ready = WaitUntilReady(context, item.path);
+    // In FTP-assisted mode the watcher has already seen the upload finish; the rest of a volume
+    // set and the files of its .sfv are waited for all the same.
+    if (!item.folderItem) {
+        const Placement ready = WaitUntilReady(context, item.path, context.options->ftpCheck != 0);
         if (ready != Placement::Placed) return ready;
     }
 
@@ -156,6 +174,7 @@ Placement PlaceRelease(const WorkerContext& context, MonitoredFolder& record, Re
         LogLine(QStringLiteral("copyormove_pro:no space:") + plan.releaseDir);
         return Placement::NoSpace;
     }
+    if (item.damaged) return Placement::Damaged;
 
     const QString torrentName = RemoveFromLastPart(
         nameBase, {".part001", ".part01", ".part1", ".001", ".r00", ".rar", ".zip"});

@@ -11,6 +11,7 @@ enum class Placement {
     Vanished,   // the item was deleted or renamed before it was complete
     Unreadable, // the item could not be read, try after try
     NoSpace,    // the disk filled while the item was placed: nothing of it is published
+    Damaged,    // the archive set is damaged or a volume is missing: nothing of it is published
 };
 
 // Waits until the item is ready, then places it (extract, copy or move by the copy mode, the

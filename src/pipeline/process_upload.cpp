@@ -11,6 +11,7 @@ QString EndingWord(Placement placement) {
     case Placement::Vanished: return QStringLiteral("vanished");
     case Placement::Unreadable: return QStringLiteral("unreadable");
     case Placement::NoSpace: return QStringLiteral("abandoned");
+    case Placement::Damaged: return QStringLiteral("damaged");
     default: return QStringLiteral("abandoned");
     }
 }

@@ -8,6 +8,7 @@
 #include "support/text_file_reader.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 
@@ -47,9 +48,11 @@ QString Signed(uint32_t value) { return QString::number(static_cast<int32_t>(val
 }  // namespace
 
 QString FindSfvFile(const QString& C, std::stop_token stop, std::chrono::milliseconds wait) {
+    // The set's name without its volume number, whatever the number's width.
+    static const QRegularExpression volumeNumber(QStringLiteral("\\.part\\d+$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
     QString sfv = CutAtLastDot(C);
-    sfv.replace(QLatin1String(".part01"), QString());
-    sfv.replace(QLatin1String(".part1"), QString());
+    sfv.remove(volumeNumber);
     sfv += QLatin1String(".sfv");
     SleepUnlessStopped(stop, wait);
     return QFileInfo::exists(sfv) ? sfv : QString();
@@ -116,6 +119,10 @@ Readiness IsUploadComplete(const QString& C, SfvCrcMap& map) {
         if (error == EAGAIN || error == EBUSY) return Readiness::NotYet;
         return Readiness::Unreadable;
     }
+    return CheckSfvList(C, map);
+}
+
+Readiness CheckSfvList(const QString& C, SfvCrcMap& map) {
 
     const QString folder = FolderOf(C);
     while (map.GetCount() > 0) {

@@ -12,9 +12,9 @@
 // The files a .sfv lists, in its order, with their expected CRC-32.
 using SfvCrcMap = OrderedMap<uint32_t>;
 
-// The .sfv companion of the item C (C without its extension and without ".part01"/".part1", plus
-// ".sfv"), looked up after the short wait that lets an uploader finish writing it; empty when
-// there is none. The wait ends early on a stop request.
+// The .sfv companion of the item C (C without its extension and without a volume number
+// ".partN", plus ".sfv"), looked up after the short wait that lets an uploader finish writing it;
+// empty when there is none. The wait ends early on a stop request.
 QString FindSfvFile(const QString& C, std::stop_token stop, std::chrono::milliseconds wait);
 
 // Reads a .sfv (UTF-16 with its mark, else the code page) into `map`: every line that is not empty
@@ -38,3 +38,5 @@ enum class Readiness {
 // C) must have its listed CRC. Verified entries leave the map, so a later attempt does not hash
 // them again.
 Readiness IsUploadComplete(const QString& C, SfvCrcMap& map);
+// The second half of IsUploadComplete: every file of `map` beside C has its listed CRC.
+Readiness CheckSfvList(const QString& C, SfvCrcMap& map);

@@ -7,6 +7,7 @@
 #include "pipeline/release_sink.h"
 #include "pipeline/work_journal.h"
 #include "pipeline/worker_waits.h"
+#include "pipeline/write_close_log.h"
 
 #include <stop_token>
 
@@ -20,6 +21,8 @@ struct WorkerContext {
     ReleaseSink* sink = nullptr;
     PipelineEvents* events = nullptr;
     WorkJournal* journal = nullptr;
+    const WriteCloseLog* closes = nullptr;  // the closes the watchers saw
+    bool resumed = false;                   // the item comes from an earlier run's queue
     WorkerWaits waits;
     std::stop_token stop;
 };

@@ -8,4 +8,6 @@ struct WorkerWaits {
     std::chrono::milliseconds sfvLookup{3000};
     // Between two readiness attempts.
     std::chrono::milliseconds readinessPause{60000};
+    // How long an upload must stay unchanged where nothing better tells that it is complete.
+    std::chrono::milliseconds quietPeriod{60000};
 };

@@ -61,7 +61,7 @@ TEST(AppConcurrency, ABurstStoppedInTheMiddleIsFinishedByTheNextRun) {
     Options options;  // automatic publishing off: every site gets its row at "0"
     CurrentConfig current(std::make_shared<const RunConfig>(config));
     EngineWaits waits;
-    waits.worker = {std::chrono::milliseconds(0), std::chrono::milliseconds(20)};
+    waits.worker = {std::chrono::milliseconds(0), std::chrono::milliseconds(20), std::chrono::milliseconds(0)};
 
     constexpr int kFiles = 40;
     {

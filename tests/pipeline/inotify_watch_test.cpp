@@ -16,8 +16,9 @@ using Changes = QList<QPair<int, QString>>;
 class InotifyWatchTest : public PipelineSandbox {
 protected:
     // Waits for everything up to a fresh marker file, so that "nothing happened" is seen without
-    // a time-out; the markers themselves are left out.
-    Changes Collect(DirectoryChanges& watch) {
+    // a time-out; the markers themselves are left out, and so are the writers' closes unless
+    // asked for.
+    Changes Collect(DirectoryChanges& watch, bool closes = false) {
         const QString marker = QStringLiteral("~marker%1").arg(markers_++);
         box.Write(QStringLiteral("watched/") + marker, "");
         Changes changes;
@@ -26,6 +27,7 @@ protected:
             if (watch.Wait(batch, {}) != 1) continue;
             for (const FileNameChange& change : std::as_const(batch)) {
                 if (change.name == marker) seen = true;
+                if (change.action == kFileClosedAfterWrite && !closes) continue;
                 if (!change.name.startsWith(QStringLiteral("~marker")))
                     changes.append({change.action, change.name});
             }
@@ -161,6 +163,18 @@ TEST_F(InotifyWatchTest, AfterLostChangesFoldersMadeMeanwhileAreStillWatched) {
     EXPECT_LE(batch.size(), limit);
     box.Write(QStringLiteral("watched/late/x.rar"), "x");
     EXPECT_EQ(Collect(*watch), (Changes{{1, QStringLiteral("late/x.rar")}}));
+}
+
+// A writer closing a file is reported, after the file's creation; a reader's close is not.
+TEST_F(InotifyWatchTest, AWritersCloseIsReported) {
+    const auto watch = OpenDirectoryChanges(Dir(QStringLiteral("watched")));
+    ASSERT_NE(watch, nullptr);
+    box.Write(QStringLiteral("watched/up.rar"), "x");
+    EXPECT_EQ(Collect(*watch, true), (Changes{{1, QStringLiteral("up.rar")}, {8, QStringLiteral("up.rar")}}));
+    QFile reader(box.File(QStringLiteral("watched/up.rar")));
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    reader.close();
+    EXPECT_EQ(Collect(*watch, true), Changes{});
 }
 
 }  // namespace

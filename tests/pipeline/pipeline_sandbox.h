@@ -115,7 +115,7 @@ protected:
     RunConfig config;
     LatestPostSettings latest;
     RecordingPipelineEvents events;
-    WorkerWaits waits{std::chrono::milliseconds(0), std::chrono::milliseconds(20)};
+    WorkerWaits waits{std::chrono::milliseconds(0), std::chrono::milliseconds(20), std::chrono::milliseconds(0)};
     std::stop_source stop;
 
 private:

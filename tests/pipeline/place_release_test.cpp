@@ -1,5 +1,6 @@
 #include "pipeline/place_release.h"
 
+#include "pipeline/file_crc32.h"
 #include "pipeline/process_upload.h"
 #include "pipeline/promo_files.h"
 #include "pipeline_sandbox.h"
@@ -185,8 +186,12 @@ private:
 
 // The .sfv lists a volume that is still wrong; once it gets the listed content the item goes on.
 TEST_F(ProcessUploadTest, WaitsForTheSfvThenPlacesBuildsAndCounts) {
-    const QString w = PrepareCase(box.Path(), {"a.rar=volume", "a.r00=not yet"});
-    box.Write(QStringLiteral("w/a.sfv"), "; listed\r\na.r00 CBF43926\r\n");
+    const QString w = PrepareCase(box.Path(), {"a.rar=@rar4-old-naming/Film.rar", "a.r00=@rar4-old-naming/Film.r00",
+                                              "a.r01=not yet"});
+    const QString sfv = QStringLiteral("; listed\r\na.r00 %1\r\na.r01 %2\r\n")
+                            .arg(FileCrc32(kArchives + "rar4-old-naming/Film.r00"), 8, 16, QLatin1Char('0'))
+                            .arg(FileCrc32(kArchives + "rar4-old-naming/Film.r01"), 8, 16, QLatin1Char('0'));
+    box.Write(QStringLiteral("w/a.sfv"), sfv.toLatin1());
     MonitoredFolder record;
     record.folder = w;
     record.itemName = QStringLiteral("a.rar");
@@ -197,7 +202,8 @@ TEST_F(ProcessUploadTest, WaitsForTheSfvThenPlacesBuildsAndCounts) {
     EXPECT_EQ(events.torrentsMade, 0);
     EXPECT_GE(CountLogLines(QStringLiteral("WhetherCouldMakeSeed:")), 4);  // probe line and pause line per attempt
 
-    box.Write(QStringLiteral("w/a.r00"), "123456789");
+    QFile::remove(w + "/a.r01");
+    ASSERT_TRUE(QFile::copy(kArchives + "rar4-old-naming/Film.r01", w + "/a.r01"));
     ASSERT_TRUE(WaitFor([&] { return !Running(); }));
     EXPECT_EQ(Result(), 1);
     EXPECT_EQ(events.torrentsMade, 1);
@@ -240,7 +246,7 @@ TEST_F(ProcessUploadTest, FtpAssistedModeMakesNoReadinessCheck) {
 TEST_F(ProcessUploadTest, AStopEndsTheWaitOfAnItemThatIsNotReady) {
     const QString w = PrepareCase(box.Path(), {"d.rar=volume"});
     box.Write(QStringLiteral("w/d.sfv"), "d.r00 12345678\r\n");  // never there
-    waits = {std::chrono::milliseconds(0), std::chrono::minutes(10)};
+    waits = {std::chrono::milliseconds(0), std::chrono::minutes(10), std::chrono::milliseconds(0)};
     MonitoredFolder record;
     record.folder = w;
     record.itemName = QStringLiteral("d.rar");

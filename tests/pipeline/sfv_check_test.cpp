@@ -52,14 +52,16 @@ TEST_F(SfvCheckTest, ReadsCodePageAndUtf16FilesInListOrder) {
     EXPECT_EQ(ReadSfvFile(box.File(QStringLiteral("missing.sfv")), none), 0);
 }
 
-TEST_F(SfvCheckTest, FindSfvFileDropsTheFirstVolumeMark) {
-    for (const char* name : {"a.sfv", "b.part001.sfv", "v1.0/Film.sfv"}) box.Write(QString::fromUtf8(name), "");
+// A set's .sfv carries no volume number, whatever the number's width.
+TEST_F(SfvCheckTest, FindSfvFileDropsTheVolumeNumber) {
+    for (const char* name : {"a.sfv", "b.sfv", "v1.0/Film.sfv", "x.part1/y.sfv"}) box.Write(QString::fromUtf8(name), "");
     const struct {
         const char* item;
         const char* sfv;
     } cases[] = {
         {"a.rar", "a.sfv"},           {"a.part01.rar", "a.sfv"}, {"a.part1.rar", "a.sfv"},
-        {"b.part001.rar", "b.part001.sfv"}, {"v1.0/Film", "v1.0/Film.sfv"}, {"c.rar", nullptr},
+        {"b.part001.rar", "b.sfv"}, {"a.part10.rar", "a.sfv"}, {"a.PART12.RAR", "a.sfv"},
+        {"v1.0/Film", "v1.0/Film.sfv"}, {"x.part1/y.rar", "x.part1/y.sfv"}, {"c.rar", nullptr},
     };
     for (const auto& c : cases) {
         const QString expected = c.sfv ? box.File(QString::fromUtf8(c.sfv)) : QString();

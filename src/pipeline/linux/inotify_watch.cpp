@@ -17,7 +17,8 @@
 namespace fs = std::filesystem;
 
 namespace {
-constexpr unsigned kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+constexpr unsigned kWatchMask =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ONLYDIR;
 // The watched folder itself may be deleted, moved away or unmounted; its watcher must know.
 constexpr unsigned kRootMask = kWatchMask | IN_DELETE_SELF | IN_MOVE_SELF;
 // How long a batch that ends with a moved-out name waits for its moved-in half.
@@ -139,7 +140,9 @@ bool InotifyWatch::Translate(const std::vector<Event>& events, QList<FileNameCha
             }
             continue;
         }
-        if (event.mask & IN_CREATE) {
+        if (event.mask & IN_CLOSE_WRITE) {
+            batch.append({kFileClosedAfterWrite, name});
+        } else if (event.mask & IN_CREATE) {
             if (scanned_.remove(name) || scannedBefore_.remove(name)) continue;
             batch.append({kFileAdded, name});
         } else if (event.mask & IN_DELETE) {

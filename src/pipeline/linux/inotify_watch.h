@@ -10,7 +10,7 @@
 
 // Directory changes from inotify: one watch per folder of the tree, added as folders appear.
 // Created → added, deleted → removed, moved out → rename (old name), moved in → rename (new name)
-// when its old name is in the same batch, else added. Folder names are not reported, as only
+// when its old name is in the same batch, else added; a writer's close → closed after write. Folder names are not reported, as only
 // file names are asked for; files already in a newly created folder when its watch is set are
 // reported as added, since they arrived after the folder.
 class InotifyWatch final : public DirectoryChanges {

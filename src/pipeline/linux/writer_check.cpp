@@ -39,10 +39,16 @@ bool OpenForWriting(const std::string& fdinfo) {
     return writing;
 }
 
-bool ProcessHasWriter(const char* pid, dev_t device, ino_t inode, int ownFd) {
+// Whether the process has the file open for writing; `unreadable` is set when its descriptors may
+// not be read (another user's process), so that the answer "no writer" cannot be trusted.
+bool ProcessHasWriter(const char* pid, dev_t device, ino_t inode, int ownFd, bool& unreadable) {
     const std::string base = std::string("/proc/") + pid;
     DIR* fds = ::opendir((base + "/fd").c_str());
-    if (!fds) return false;
+    if (!fds) {
+        // A process that ended meanwhile holds nothing; one we may not look into might.
+        if (errno != ENOENT) unreadable = true;
+        return false;
+    }
     const bool self = std::atoi(pid) == ::getpid();
     bool found = false;
     while (dirent* entry = ::readdir(fds)) {
@@ -73,24 +79,33 @@ void IgnoreLeaseBreakSignal() {
 }
 }  // namespace
 
-bool ProcHasWriter(const QString& path, int ownFd) {
+bool ProcHasWriter(const QString& path, int ownFd, bool* complete) {
+    if (complete) *complete = false;
     struct stat wanted;
     if (::stat(QFile::encodeName(path).constData(), &wanted) != 0) return false;
     DIR* proc = ::opendir("/proc");
     if (!proc) return false;
     bool found = false;
+    bool unreadable = false;
     while (dirent* entry = ::readdir(proc)) {
         if (!IsNumber(entry->d_name)) continue;
-        if (ProcessHasWriter(entry->d_name, wanted.st_dev, wanted.st_ino, ownFd)) {
+        if (ProcessHasWriter(entry->d_name, wanted.st_dev, wanted.st_ino, ownFd, unreadable)) {
             found = true;
             break;
         }
     }
     ::closedir(proc);
+    if (complete) *complete = !unreadable;
     return found;
 }
 
 int ProbeFileWriter(const QString& path, int& error) {
+    bool certain = true;
+    return ProbeFileWriter(path, error, certain);
+}
+
+int ProbeFileWriter(const QString& path, int& error, bool& certain) {
+    certain = true;
     IgnoreLeaseBreakSignal();
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -113,8 +128,10 @@ int ProbeFileWriter(const QString& path, int& error) {
         return -1;
     }
     // No lease for us here (not the file's owner, or no lease support): look for a writer instead.
-    const bool held = ProcHasWriter(path, fd);
+    bool complete = false;
+    const bool held = ProcHasWriter(path, fd, &complete);
     ::close(fd);
+    certain = held || complete;
     error = held ? EBUSY : 0;
     return held ? -1 : fd;
 }
