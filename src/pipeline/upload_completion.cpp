@@ -50,7 +50,8 @@ Readiness UploadCompletion::Check(Clock::time_point now) {
 
 Readiness UploadCompletion::CheckWriter(bool& certain) {
     int error = 0;
-    const int handle = ProbeFileWriter(item_, error, certain);
+    const int handle = rules_.probe ? rules_.probe(item_, error, certain)
+                                    : ProbeFileWriter(item_, error, certain);
     LogLine(QStringLiteral("WhetherCouldMakeSeed:") + QString::number(handle) + QLatin1Char(' ') +
             SystemErrorText(error) + QLatin1Char(' ') + QString::number(error));
     if (handle >= 0) return Readiness::Complete;
@@ -68,10 +69,10 @@ bool UploadCompletion::Quiet(const QStringList& files, Clock::time_point now) {
                      QByteArray::number(qint64(status.st_mtim.tv_sec)) + '.' +
                      QByteArray::number(qint64(status.st_mtim.tv_nsec)) + '\n';
     }
-    if (signature != signature_) {
-        signature_ = signature;
-        changed_ = now;
-    }
+    // The quiet period runs from the worker's start unless a look after it finds a change.
+    if (looked_ && signature != signature_) changed_ = now;
+    signature_ = signature;
+    looked_ = true;
     const bool quiet = now - changed_ >= rules_.quiet;
     if (!quiet) LogLine(QStringLiteral("WhetherCouldMakeSeed:not quiet yet:") + item_);
     return quiet;

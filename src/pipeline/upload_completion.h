@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 
 // How an item's upload is judged complete.
 struct CompletionRules {
@@ -18,6 +19,8 @@ struct CompletionRules {
     bool writerCheck = true;
     // Off for an item resumed after a restart: the close of its writer happened before this run.
     bool closeRequired = true;
+    // The writer probe (ProbeFileWriter unless tests put in another).
+    std::function<int(const QString& path, int& error, bool& certain)> probe;
 };
 
 // One item's wait for its upload to be complete, one look at a time. A look asks, in order:
@@ -48,5 +51,6 @@ private:
     bool archiveSet_ = false;
     CompletionRules rules_;
     QByteArray signature_;
+    bool looked_ = false;
     Clock::time_point changed_;
 };

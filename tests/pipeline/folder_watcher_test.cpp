@@ -53,6 +53,11 @@ TEST_F(FolderWatcherTest, ChangesStartWorkersAsTheRulesSay) {
         {"ftp: marker in a sub-folder", true, "", "", rar, {"sub/Film.rar"}, {{1, "sub/[ServUPlus.Film]-[100%]"}}, {"sub/Film.rar"}, nullptr},
         {"ftp: marker without its archive", true, "", "", rar, {}, {{1, "[ServUPlus.Film]-[100%]"}}, {}, nullptr},
         {"no trigger types", false, "", "", {}, {}, {{1, "a.rar"}}, {}, nullptr},
+        {"ftp: pure-ftpd's temporary name renamed", true, "", "", rar, {}, {{4, ".pureftpd-upload.6b21.560c.2e37.9fa9"}, {5, "x.part1.rar"}}, {"x.part1.rar"}, nullptr},
+        {"ftp: pure-ftpd's temporary name in a sub-folder", true, "", "", avi, {}, {{4, "s/.pureftpd-upload.1.2.3.4"}, {5, "s/x.avi"}}, {"s/x.avi"}, nullptr},
+        {"ftp: pure-ftpd's name into another type", true, "", "", avi, {}, {{4, ".pureftpd-upload.1.2.3.4"}, {5, "x.txt"}}, {}, nullptr},
+        {"pure-ftpd's temporary name renamed", false, "", "", rar, {}, {{4, ".pureftpd-upload.1.2.3.4"}, {5, "x.rar"}}, {"x.rar"}, nullptr},
+        {"a writer's close starts nothing", false, "", "", rar, {}, {{8, "x.rar"}}, {}, nullptr},
     };
     for (const WatcherCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -134,6 +134,33 @@ TEST_F(PlaceReleaseTest, CopyModesPlaceTheReleaseAndNameIt) {
     EXPECT_TRUE(LogLines().contains(QStringLiteral("copyorwinrar:") + box.File("r1/w/Film.mkv") + ":" + box.File("r1/bt/Film")));
 }
 
+// A set that cannot be extracted whole (a volume cut short, or the last one missing when the
+// uploader gave up) is not a release: nothing of it stays in the copy root and the item ends.
+TEST_F(PlaceReleaseTest, ADamagedSetIsNotPlaced) {
+    const struct {
+        const char* what;
+        QStringList files;
+    } rows[] = {
+        {"last volume cut short", {"Film.part1.rar=@rar4-volumes/Film.part1.rar",
+                                   "Film.part2.rar=@rar4-volumes/Film.part2.rar", "Film.part3.rar=short"}},
+        {"last volume never came", {"Film.part1.rar=@rar4-volumes/Film.part1.rar",
+                                    "Film.part2.rar=@rar4-volumes/Film.part2.rar"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString base = box.File(QStringLiteral("d%1").arg(&row - rows));
+        MonitoredFolder record;
+        record.folder = PrepareCase(base, row.files);
+        record.itemName = QStringLiteral("Film.part1.rar");
+        record.copyMode = 1;
+        options.ftpCheck = 1;  // the server said the upload ended: no wait
+        ReleasePlan plan;
+        EXPECT_EQ(PlaceRelease(Worker(), record, plan), Placement::Damaged);
+        EXPECT_FALSE(QFileInfo::exists(base + "/bt/Film"));
+        EXPECT_GE(CountLogLines(QStringLiteral("ExtractWithWinRAR:failed:") + base + "/w/Film.part1.rar"), 1);
+    }
+}
+
 TEST_F(PlaceReleaseTest, AFolderGivenByHandIsPublishedInPlace) {
     for (const char* folder : {"x/Album", "x/Album/"}) {
         SCOPED_TRACE(folder);
