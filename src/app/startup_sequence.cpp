@@ -18,11 +18,7 @@ const QString kRestartMessage =
     QStringLiteral("软件需要重新启动，以使修改的设置生效，请确保配置了种子存放目录等信息！");
 constexpr int kSiteRecordParts = 5;
 
-TextRowList Select(const QString& statement) {
-    TextRowList rows;
-    LoadQuery(statement, nullptr, 0, &rows, QString(), 0);
-    return rows;
-}
+TextRowList Select(const QString& statement) { return SelectRows(statement); }
 
 QStringList SplitColumn(const TextRow& row, int position) {
     QStringList items;

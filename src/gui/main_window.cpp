@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "data/table_names.h"
 #include "gui/dialogs/browse_for_folder.h"
+#include "gui/dialogs/control_id.h"
 #include "gui/dialogs/dialog_entry_points.h"
 #include "pipeline/make_torrent_from_path.h"
 #include "pipeline/start_monitoring.h"
@@ -32,13 +33,13 @@
 #include <array>
 
 namespace {
-// Menu commands of dialog 102's menu 129.
+// The window's commands, by the control ids of its two buttons and its menu items.
 enum Command {
     kStart = 1,
     kExit = 2,
-    kAddDir2Monitor = 32771,
-    kGlobalSet = 32772,
-    kViewPostLog = 32787,
+    kAddMonitoredFolders = 32771,
+    kGlobalSettings = 32772,
+    kPublicationLog = 32787,
     kChooseFiles = 32780,
     kChooseFolder = 32784,
     kPromoTag = 32789,
@@ -78,7 +79,7 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-// String 101, the about command's text.
+// The about command's text.
 QString AboutText() {
     QFile file(QStringLiteral(":/main_window/string_101.txt"));
     if (!file.open(QIODevice::ReadOnly)) return QString();
@@ -97,12 +98,12 @@ MainWindow::Services MainWindow::Services::Defaults() {
     Services services;
     services.startMonitoring = StartMonitoring;
     services.stopMonitoring = StopMonitoring;
-    services.makeFile2Torrent = MakeTorrentFromPath;
+    services.makeTorrent = MakeTorrentFromPath;
     services.updatePostLog = [](const FieldPairList& values, const FieldPairList& keys) {
         return SaveRecord(values, kPostLogTable, &keys, 0);
     };
     services.autoPublishPass = AutoPublishPass;
-    services.runGlobalSet = RunGlobalSettingsDialog;
+    services.runGlobalSettingsDialog = RunGlobalSettingsDialog;
     return services;
 }
 
@@ -111,7 +112,7 @@ MainWindow::MainWindow(const QString& handOffPath, QWidget* parent)
 
 MainWindow::MainWindow(const QString& handOffPath, Services services, QWidget* parent)
     : ColoredDialog(kResourceId, parent, 0),
-      ui_(std::make_unique<Ui::MainWindow102>()),
+      ui_(std::make_unique<Ui::MainWindow>()),
       services_(std::move(services)),
       handOffPath_(handOffPath),
       caller_(this),
@@ -140,10 +141,10 @@ void MainWindow::BuildWindow() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->setMenuBar(ui_->menu129);
+    layout->setMenuBar(ui_->menuBar);
     layout->addWidget(ui_->client);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    SetDialogMenuBar(ui_->menu129);
+    SetDialogMenuBar(ui_->menuBar);
     setAcceptDrops(true);
 
     GradientProgressBar* progress = Progress();
@@ -160,13 +161,12 @@ void MainWindow::BuildWindow() {
 }
 
 void MainWindow::ConnectCommands() {
-    connect(Button(kStart), &QPushButton::clicked, this, [this] { OnCommand(kStart); });
-    connect(Button(kExit), &QPushButton::clicked, this, [this] { OnCommand(kExit); });
+    connect(ui_->startButton, &QPushButton::clicked, this, [this] { OnCommand(kStart); });
+    connect(ui_->closeButton, &QPushButton::clicked, this, [this] { OnCommand(kExit); });
     // The form makes the menu's commands children of the dialog itself.
     for (QAction* action : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
-        bool numeric = false;
-        const int id = action->objectName().toInt(&numeric);
-        if (numeric) connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        if (const std::optional<int> id = ControlId(action))
+            connect(action, &QAction::triggered, this, [this, id = *id] { OnCommand(id); });
     }
 }
 
@@ -179,7 +179,7 @@ int MainWindow::OnInitDialog() {
     g_mainWindow = this;
 
     StartupHooks hooks;
-    hooks.openGlobalSet = [this] { services_.runGlobalSet(this); };
+    hooks.openGlobalSet = [this] { services_.runGlobalSettingsDialog(this); };
     hooks.startMonitoring = services_.startMonitoring;
     if (LoadRunSettings(hooks) == StartupOutcome::EndProgram) {
         // The command-line path is not seeded: its worker would be cut off by the exit.
@@ -208,7 +208,8 @@ void MainWindow::AddAboutCommand() {
     QMenu* help = ui_->menuHelp;
     help->addSeparator();
     QAction* about = help->addAction(text);
-    about->setObjectName(QString::number(kAboutCommand));
+    about->setObjectName(QStringLiteral("aboutAction"));
+    SetControlId(about, kAboutCommand);
     connect(about, &QAction::triggered, this, [this] { OnCommand(kAboutCommand); });
 }
 
@@ -221,7 +222,7 @@ void MainWindow::ShowLoadedToggles() {
 }
 
 void MainWindow::OnToggle(int command) {
-    const QList<QAction*> popups = ui_->menu129->actions();
+    const QList<QAction*> popups = ui_->menuBar->actions();
     for (int position = 0; position < static_cast<int>(kToggles.size()); ++position) {
         const Toggle& toggle = kToggles[static_cast<size_t>(position)];
         if (toggle.command != command) continue;
@@ -248,9 +249,9 @@ void MainWindow::OnCommand(int id) {
     case kStart: services_.startMonitoring(); break;
     case kExit:
     case kExitProgram: ExitCommand(); break;
-    case kAddDir2Monitor: RunMonitoredFoldersDialog(this); break;
-    case kGlobalSet: services_.runGlobalSet(this); break;
-    case kViewPostLog: RunPublicationLogDialog(this); break;
+    case kAddMonitoredFolders: RunMonitoredFoldersDialog(this); break;
+    case kGlobalSettings: services_.runGlobalSettingsDialog(this); break;
+    case kPublicationLog: RunPublicationLogDialog(this); break;
     case kChooseFiles: ChooseFilesToSeed(); break;
     case kChooseFolder: ChooseFolderToSeed(); break;
     case kPromoTag: RunPromotionTagDialog(this); break;
@@ -343,16 +344,13 @@ int MainWindow::OnTrayNotify(int iconId, int mouseMessage) {
     return 0;
 }
 
-int MainWindow::OnTorrentMade(int wParam, int) {
-    if (wParam) {
-        const int count = ++g_madeTorrentCount;
-        setWindowTitle(QStringLiteral("自动制作种子数：%1").arg(count));
-    }
-    return 1;
+void MainWindow::OnTorrentMade() {
+    const int count = ++g_madeTorrentCount;
+    setWindowTitle(QStringLiteral("自动制作种子数：%1").arg(count));
 }
 
 int MainWindow::OnSeedPath(const QString& path) {
-    services_.makeFile2Torrent(path);
+    services_.makeTorrent(path);
     return 0;
 }
 
@@ -374,7 +372,7 @@ void MainWindow::StartTimers() {
     caller_.Call([this] {
         progressTimer_.start(kProgressIntervalMs);
         autoPublish_.Start(autoPublishIntervalMs_);
-        Button(kStart)->setText(kMonitoringText);
+        ui_->startButton->setText(kMonitoringText);
     });
 }
 
@@ -383,7 +381,7 @@ void MainWindow::TorrentMade() {
         // After the event loop has ended the call runs on the worker, which must not touch the
         // window; the count is all that is left to keep.
         if (QThread::currentThread() == thread())
-            OnTorrentMade(1, 1);
+            OnTorrentMade();
         else
             ++g_madeTorrentCount;
     });
@@ -401,7 +399,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 
 void MainWindow::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) services_.makeFile2Torrent(DroppedPath(url));
+        if (url.isLocalFile()) services_.makeTorrent(DroppedPath(url));
     }
     event->acceptProposedAction();
 }
@@ -409,21 +407,19 @@ void MainWindow::dropEvent(QDropEvent* event) {
 void MainWindow::ChooseFilesToSeed() {
     const QStringList files =
         QFileDialog::getOpenFileNames(this, QString(), QString(), QStringLiteral("All Files (*)"));
-    for (const QString& file : files) services_.makeFile2Torrent(QDir::toNativeSeparators(file));
+    for (const QString& file : files) services_.makeTorrent(QDir::toNativeSeparators(file));
 }
 
 void MainWindow::ChooseFolderToSeed() {
     QString folder;
-    if (BrowseForFolder(folder, this)) services_.makeFile2Torrent(folder);
+    if (BrowseForFolder(folder, this)) services_.makeTorrent(folder);
 }
 
-QPushButton* MainWindow::Button(int id) const {
-    return findChild<QPushButton*>(QString::number(id));
-}
+QPushButton* MainWindow::Button(int id) const { return FindControl<QPushButton>(this, id); }
 
-QAction* MainWindow::Command(int id) const { return findChild<QAction*>(QString::number(id)); }
+QAction* MainWindow::Command(int id) const { return FindControl<QAction>(this, id); }
 
-GradientProgressBar* MainWindow::Progress() const { return ui_->c1004; }
+GradientProgressBar* MainWindow::Progress() const { return ui_->progressBar; }
 
 bool MainWindow::TrayIconAdded() const { return tray_->IsAdded(); }
 

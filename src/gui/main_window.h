@@ -19,10 +19,10 @@ class QPushButton;
 class SingleInstance;
 class TrayIcon;
 namespace Ui {
-class MainWindow102;
+class MainWindow;
 }
 
-// The program's only top-level window (dialog 102): its menu reaches every configuration dialog
+// The program's only top-level window: its menu reaches every configuration dialog
 // and the manual seeding commands, the progress bar runs while monitoring does, closing and
 // minimising hide it in the notification area, and files dropped on it are seeded. Workers reach
 // it through the bridge, whose calls run on the UI thread while the worker waits.
@@ -38,11 +38,11 @@ public:
     struct Services {
         std::function<void()> startMonitoring;
         std::function<void()> stopMonitoring;
-        std::function<void(const QString&)> makeFile2Torrent;
-        // SaveRecord on PostLog for WM_UPDATE_POSTLOG.
+        std::function<void(const QString&)> makeTorrent;
+        // SaveRecord on PostLog, for UpdatePostLog.
         std::function<int(const FieldPairList&, const FieldPairList&)> updatePostLog;
         std::function<int()> autoPublishPass;
-        std::function<int(QWidget*)> runGlobalSet;
+        std::function<int(QWidget*)> runGlobalSettingsDialog;
         static Services Defaults();
     };
 
@@ -71,13 +71,14 @@ public:
 
     // The window's messages and commands (UI thread).
     int OnTrayNotify(int iconId, int mouseMessage);
-    int OnTorrentMade(int wParam, int lParam);
+    void OnTorrentMade();
     int OnSeedPath(const QString& path);
     int OnUpdatePostLog(const FieldPairList& values, const FieldPairList& keys);
     void OnTimer(int timerId);
     void OnCommand(int id);
     void ExitCommand();
 
+    // The button or menu command with the given control id.
     QPushButton* Button(int id) const;
     QAction* Command(int id) const;
     GradientProgressBar* Progress() const;
@@ -110,7 +111,7 @@ private:
     void ChooseFilesToSeed();
     void ChooseFolderToSeed();
 
-    std::unique_ptr<Ui::MainWindow102> ui_;
+    std::unique_ptr<Ui::MainWindow> ui_;
     Services services_;
     QString handOffPath_;
     QIcon icon_;

@@ -15,18 +15,18 @@ TessparApplication::TessparApplication(int& argc, char** argv, const CommandLine
 
 TessparApplication::~TessparApplication() = default;
 
-bool TessparApplication::InitInstance() {
+void TessparApplication::RunMainWindow() {
     QString path;
     GetCommandLinePath(commandLine_.words, path);
     instance_ = std::make_unique<SingleInstance>(SingleInstance::DefaultSocketFolder(),
                                                  applicationFilePath(), g_promoTag.Get());
     switch (BeginInstance(path, instance_.get())) {
     case InstanceStart::Run: break;
-    case InstanceStart::HandedOff: return false;
+    case InstanceStart::HandedOff: return;
     case InstanceStart::HandOffFailed:
     case InstanceStart::DatabaseFailed:
         status_ = 1;
-        return false;
+        return;
     }
 
     mainWindow_ = std::make_unique<MainWindow>(path);
@@ -36,10 +36,9 @@ bool TessparApplication::InitInstance() {
     connect(&exitSignals, &ExitSignals::ExitRequested, mainWindow_.get(),
             &MainWindow::ExitCommand);
     mainWindow_->RunUntilExit();
-    return false;
 }
 
-int TessparApplication::ExitInstance() {
+int TessparApplication::ShutDown() {
     if (messageBox_) messageBox_->SetLoopEnded();
     EndInstance();
     // The window stays until the application object goes, so that workers still finishing can
@@ -51,8 +50,8 @@ int TessparApplication::ExitInstance() {
 int TessparApplication::Run() {
     PrepareProgramFolder(commandLine_.home);
     messageBox_ = std::make_unique<WidgetMessageBox>();
-    InitInstance();
-    return ExitInstance();
+    RunMainWindow();
+    return ShutDown();
 }
 
 bool HasDisplay() {

@@ -18,13 +18,13 @@ public:
     TessparApplication(int& argc, char** argv, const CommandLine& commandLine);
     ~TessparApplication() override;
 
-    // Runs the main window when start-up succeeds; returns false like the framework's hook, so
-    // that shut-down follows.
-    bool InitInstance();
+    // Runs the main window until the exit command when start-up succeeds (else the exit status
+    // says why it did not).
+    void RunMainWindow();
     // Saves the settings store and the autostart entry (unless start-up ended early); returns
     // the exit status.
-    int ExitInstance();
-    // InitInstance, then ExitInstance.
+    int ShutDown();
+    // RunMainWindow, then ShutDown.
     int Run();
 
 private:

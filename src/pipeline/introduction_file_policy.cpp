@@ -37,8 +37,7 @@ QString KeyFolder() {
 QStringList ReleaseRoots(const QString& D) {
     QStringList roots = {ParentFolder(D), g_btFileDir, g_promoFileDir};
     TextRowList rows;
-    if (IsDatabaseOpen())
-        LoadQuery(QStringLiteral("select * from [SeedDirInf]"), nullptr, 0, &rows, QString(), 0);
+    if (IsDatabaseOpen()) rows = SelectRows(QStringLiteral("select * from [SeedDirInf]"));
     for (const TextRow& row : rows) {
         if (!row.isEmpty()) roots.append(ParentFolder(row.at(0)));
         if (row.size() > 1) roots.append(row.at(1));

@@ -49,9 +49,7 @@ void StartMonitoring() {
     g_stopWatching = 0;
     ClearDirectoryWake();
     if (MainWindowBridge* window = g_mainWindow.load()) window->StartTimers();
-    monitoredFolders.clear();
-    LoadQuery(QStringLiteral("select * from [%1]").arg(kSeedDirInfTable), nullptr, 0,
-              &monitoredFolders, QString(), 0);
+    monitoredFolders = SelectRows(QStringLiteral("select * from [%1]").arg(kSeedDirInfTable));
     StartWatchers();
 }
 

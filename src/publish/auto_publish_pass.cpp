@@ -35,9 +35,8 @@ void ResetPublishAttempts() {
 }
 
 int AutoPublishPass() {
-    TextRowList rows;
-    LoadQuery(QStringLiteral("select * from [%1] where [已发布]='0'").arg(kPostLogTable), nullptr, 0,
-              &rows, QString(), 0);
+    const TextRowList rows =
+        SelectRows(QStringLiteral("select * from [%1] where [已发布]='0'").arg(kPostLogTable));
     for (const TextRow& row : rows) {
         if (row.size() <= kDomainColumn) continue;
         const QString& contentPath = row[kContentColumn];

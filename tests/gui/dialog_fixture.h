@@ -7,6 +7,7 @@
 #include "data/password_protection.h"
 #include "data/table_names.h"
 #include "gui/dialogs/browse_for_folder.h"
+#include "gui/dialogs/control_id.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -40,14 +41,11 @@ protected:
     }
     // Every row of a table, in the table's order.
     static TextRowList Rows(const QString& table, const QString& order = QString()) {
-        TextRowList rows;
-        LoadQuery(QStringLiteral("select * from [%1]%2").arg(table, order), nullptr, 0, &rows,
-                  QString(), 0);
-        return rows;
+        return SelectRows(QStringLiteral("select * from [%1]%2").arg(table, order));
     }
     template <typename T>
     static T* Find(QWidget* dialog, int id) {
-        T* control = dialog->findChild<T*>(QString::number(id));
+        T* control = FindControl<T>(dialog, id);
         EXPECT_NE(control, nullptr) << "control " << id;
         return control;
     }

@@ -41,7 +41,7 @@ struct Recorder {
         MainWindow::Services services;
         services.startMonitoring = [this] { ++monitoringStarts; };
         services.stopMonitoring = [this] { ++monitoringStops; };
-        services.makeFile2Torrent = [this](const QString& path) { seeded << path; };
+        services.makeTorrent = [this](const QString& path) { seeded << path; };
         services.updatePostLog = [this](const FieldPairList& values, const FieldPairList& keys) {
             postLogThreads << QThread::currentThread();
             return SaveRecord(values, kPostLogTable, &keys, 0);
@@ -50,7 +50,7 @@ struct Recorder {
             ++passes;
             return 1;
         };
-        services.runGlobalSet = [this](QWidget*) {
+        services.runGlobalSettingsDialog = [this](QWidget*) {
             ++dialogs;
             if (dialogStores) dialogStores();
             return 0;

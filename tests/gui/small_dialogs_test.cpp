@@ -116,8 +116,8 @@ TEST_F(SmallDialogsTest, FeatureBrowseTakesTheChosenFile) {
 TEST_F(SmallDialogsTest, AboutBoxShowsNameVersionAndIcon) {
     AboutDialog dlg;
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("MorvaneQuillory"));
-    auto* icon = dlg.findChild<QLabel*>(QStringLiteral("static1"));
-    auto* text = dlg.findChild<QLabel*>(QStringLiteral("static2"));
+    auto* icon = dlg.findChild<QLabel*>(QStringLiteral("iconLabel"));
+    auto* text = dlg.findChild<QLabel*>(QStringLiteral("versionLabel"));
     ASSERT_TRUE(icon && text);
     EXPECT_FALSE(icon->pixmap().isNull());
     EXPECT_EQ(text->text(), QStringLiteral("Tesspar，1.0 版"));

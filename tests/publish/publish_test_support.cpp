@@ -49,10 +49,7 @@ void PublishTest::OpenTestDatabase() {
 }
 
 TextRowList PublishTest::PostLogRows() const {
-    TextRowList rows;
-    LoadQuery(QStringLiteral("select * from [PostLog] order by [文件路径], [网站]"), nullptr, 0, &rows,
-              QString(), 0);
-    return rows;
+    return SelectRows(QStringLiteral("select * from [PostLog] order by [文件路径], [网站]"));
 }
 
 QStringList PublishTest::LogLines() const {

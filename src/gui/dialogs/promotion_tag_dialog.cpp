@@ -7,15 +7,15 @@
 PromotionTagDialog::PromotionTagDialog(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::PromotionTagDialog>()) {
     ui_->setupUi(this);
-    ui_->c1000->setText(g_promoTag.Get());
-    connect(ui_->c1, &QPushButton::clicked, this, &PromotionTagDialog::accept);
-    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::reject);
+    ui_->tagEdit->setText(g_promoTag.Get());
+    connect(ui_->okButton, &QPushButton::clicked, this, &PromotionTagDialog::accept);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 PromotionTagDialog::~PromotionTagDialog() = default;
 
 void PromotionTagDialog::accept() {
-    g_promoTag.Set(ui_->c1000->text().trimmed());
+    g_promoTag.Set(ui_->tagEdit->text().trimmed());
     QDialog::accept();
 }
 

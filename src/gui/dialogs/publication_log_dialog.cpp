@@ -25,23 +25,26 @@ PublicationLogDialog::PublicationLogDialog(QWidget* parent)
     ui_->setupUi(this);
     tableName = kPostLogTable;
     languageSection = QStringLiteral("ViewPostLogDlg");
-    ui_->c1001->SetListOptions(1, 134);
+    ui_->logList->SetListOptions(1, 134);
     backgroundColour = QColor(111, 139, 52);
     WireBackgroundFill(true);
     WireControlColours(true);
-    BindList(ui_->c1001);
+    BindList(ui_->logList);
     WireRowMenu();
     publish_ = [](const QString& contentPath, const QString& torrentPath, int boardId,
                   const SiteRecord& site) {
         return PublishRecord(contentPath, torrentPath, boardId, site);
     };
 
-    connect(ui_->c1, &QPushButton::clicked, this, &PublicationLogDialog::OnPublishTicked);
-    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui_->c1007, &QRadioButton::clicked, this, &PublicationLogDialog::OnShowPublished);
-    connect(ui_->c1008, &QRadioButton::clicked, this, &PublicationLogDialog::OnShowUnpublished);
-    connect(ui_->c1009, &QCheckBox::clicked, this, &PublicationLogDialog::OnTickAll);
-    OnFocusOut(ui_->c1000, [this] { OnIntervalLeft(); });
+    connect(ui_->publishTickedButton, &QPushButton::clicked, this,
+            &PublicationLogDialog::OnPublishTicked);
+    connect(ui_->closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->showPublishedRadio, &QRadioButton::clicked, this,
+            &PublicationLogDialog::OnShowPublished);
+    connect(ui_->showUnpublishedRadio, &QRadioButton::clicked, this,
+            &PublicationLogDialog::OnShowUnpublished);
+    connect(ui_->tickAllCheck, &QCheckBox::clicked, this, &PublicationLogDialog::OnTickAll);
+    OnFocusOut(ui_->intervalEdit, [this] { OnIntervalLeft(); });
 }
 
 PublicationLogDialog::~PublicationLogDialog() = default;
@@ -51,11 +54,11 @@ int PublicationLogDialog::OnInitDialog() {
     columnWidths = {200, 200, 20, 120, 50, 100};
     keyColumns = {kFilePath, kSite};
     SetupGrid();
-    LoadQuery(QStringLiteral("select * from [%1] order by [%2] desc")
-                  .arg(kPostLogTable, headings.value(kOrderColumn)),
-              List(), 0, nullptr, QStringLiteral("SortableList"), 0);
+    QueryResult newestFirst = RunSelect(QStringLiteral("select * from [%1] order by [%2] desc")
+                                            .arg(kPostLogTable, headings.value(kOrderColumn)));
+    if (newestFirst.ok) List()->LoadRows(std::move(newestFirst.rows));
     fullRows_ = List()->GetRowStore();
-    ui_->c1000->setText(QString::number(g_publishInterval.load()));
+    ui_->intervalEdit->setText(QString::number(g_publishInterval.load()));
     return 1;
 }
 
@@ -73,11 +76,13 @@ void PublicationLogDialog::OnShowPublished() { ShowRows(true); }
 void PublicationLogDialog::OnShowUnpublished() { ShowRows(false); }
 
 void PublicationLogDialog::OnTickAll() {
-    const int state = ui_->c1009->isChecked() ? 1 : 0;
+    const int state = ui_->tickAllCheck->isChecked() ? 1 : 0;
     for (int row = 0; row < List()->GetItemCount(); ++row) List()->SetCheck(row, state);
 }
 
-void PublicationLogDialog::OnIntervalLeft() { g_publishInterval = LeadingInt(ui_->c1000->text()); }
+void PublicationLogDialog::OnIntervalLeft() {
+    g_publishInterval = LeadingInt(ui_->intervalEdit->text());
+}
 
 void PublicationLogDialog::OnPublishTicked() {
     // One row after the other on this thread; the list keeps showing the old state until the

@@ -25,11 +25,11 @@ public:
 
     void SetPublisher(Publisher publisher) { publish_ = std::move(publisher); }
 
-    void OnShowPublished();    // 1007
-    void OnShowUnpublished();  // 1008
-    void OnTickAll();          // 1009
-    void OnIntervalLeft();     // 1000 loses the focus
-    void OnPublishTicked();    // 1
+    void OnShowPublished();
+    void OnShowUnpublished();
+    void OnTickAll();
+    void OnIntervalLeft();  // the interval field loses the focus
+    void OnPublishTicked();
     void OnCommand(int id) override;
 
     const TextRowList& FullRows() const { return fullRows_; }
