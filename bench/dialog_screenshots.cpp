@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     {
         PublicationLogDialog dlg;
         dlg.EnsureInitialized();
-        auto* list = dlg.findChild<SortableList*>("1001");
+        auto* list = dlg.findChild<SortableList*>("logList");
         list->SetCheck(1, 1);
         list->SetCheck(2, 1);
         list->SelectOnly(2);

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     dlg.show();
     Settle(dlg);
     const double openMs = clock.nsecsElapsed() / 1e6;
-    auto* list = dlg.findChild<SortableList*>(QStringLiteral("1001"));
+    auto* list = dlg.findChild<SortableList*>(QStringLiteral("logList"));
     if (!list || list->GetItemCount() != rows) {
         std::fprintf(stderr, "the list shows %d rows, not %d\n", list ? list->GetItemCount() : -1, rows);
         return 1;
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     const double jumpMs = clock.nsecsElapsed() / 1e6 / 2;
 
     clock.restart();
-    dlg.findChild<QRadioButton*>(QStringLiteral("1008"))->click();
+    dlg.findChild<QRadioButton*>(QStringLiteral("showUnpublishedRadio"))->click();
     Settle(dlg);
     const double filterMs = clock.nsecsElapsed() / 1e6;
 

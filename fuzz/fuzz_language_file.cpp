@@ -3,6 +3,7 @@
 
 #include "fuzz_targets.h"
 
+#include "gui/dialogs/control_id.h"
 #include "gui/dialogs/control_text.h"
 #include "gui/dialogs/colored_dialog.h"
 
@@ -21,12 +22,12 @@ class LanguageFuzzDlg : public ColoredDialog {
 public:
     LanguageFuzzDlg() : ColoredDialog(102, nullptr) {
         languageSection = QStringLiteral("maindlg");
-        (new QLabel(this))->setObjectName(QStringLiteral("static1"));
-        (new QLineEdit(this))->setObjectName(QStringLiteral("1000"));
+        SetControlId(new QLabel(this), kStaticTextId);
+        SetControlId(new QLineEdit(this), 1000);
         auto* combo = new QComboBox(this);
         combo->setEditable(true);
-        combo->setObjectName(QStringLiteral("1001"));
-        (new QPushButton(this))->setObjectName(QStringLiteral("1"));
+        SetControlId(combo, 1001);
+        SetControlId(new QPushButton(this), 1);
         auto* bar = new QMenuBar(this);
         QMenu* file = bar->addMenu(QStringLiteral("file"));
         file->addAction(QStringLiteral("open"));

@@ -57,6 +57,8 @@ public:
     // false when they already run.
     bool StartMonitoring();
     bool IsMonitoring() const { return monitor_.IsStarted(); }
+    // Stops the watchers only (the exit command, before the rest is stopped).
+    void StopWatching() { monitor_.Stop(); }
     // Accepts an item: records it and queues it, unless it is queued or in work already (the
     // event joins it) or its release was made in this run. Of an archive set only the first
     // volume starts work; a later one joins its set's work. True when queued.

@@ -9,11 +9,10 @@
 #include <QDir>
 
 int WriteDefaultGlobalSettings() {
-    TextRowList rows;
-    LoadQuery(QStringLiteral("select * from [%1]").arg(kGlobalsetTable), nullptr, 0, &rows,
-              QString(), 1);
-    // Only the header row: the table exists and is empty. No header: the query failed (shown).
-    if (rows.size() != 1) return 0;
+    const QueryResult globals =
+        RunSelect(QStringLiteral("select * from [%1]").arg(kGlobalsetTable));
+    // Only an empty table takes the defaults; a query that failed has been shown.
+    if (!globals.ok || !globals.rows.isEmpty()) return 0;
 
     const QString torrentDir = ResolveProgramPath(QStringLiteral("torrents"));
     const QString btFileDir = ResolveProgramPath(QStringLiteral("bt"));
@@ -27,7 +26,7 @@ int WriteDefaultGlobalSettings() {
     const QStringList values = {torrentDir, btFileDir, promoFileDir, QString(),
                                 QString(),  QString(), QString()};
     const FieldPairList keys;
-    if (!SaveRecord(MakeFieldPairs(rows.first(), values), kGlobalsetTable, &keys, 0)) return 0;
+    if (!SaveRecord(MakeFieldPairs(globals.columns, values), kGlobalsetTable, &keys, 0)) return 0;
     ShowMessage(QStringLiteral("首次启动：已写入默认全局设置，种子存放目录为 %1。"
                                "Tracker、Node、触发做种的文件类型和网站信息为空，请在 Globalset "
                                "表中填写。")

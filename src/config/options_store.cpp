@@ -31,8 +31,7 @@ const std::array<NumericSetting, 5> kNumeric = {{
 constexpr int kRowsExamined = 8;
 
 void Load(Options& options) {
-    TextRowList rows;
-    LoadQuery(QStringLiteral("SELECT * FROM config"), nullptr, 0, &rows, QString(), 0);
+    const TextRowList rows = SelectRows(QStringLiteral("SELECT * FROM config"));
     for (int i = 0; i < kRowsExamined && i < rows.size(); ++i) {
         const TextRow& row = rows.at(i);
         if (row.size() < 2) continue;

@@ -10,12 +10,6 @@
 namespace {
 constexpr int kSiteRecordParts = 5;
 
-TextRowList Select(const QString& statement) {
-    TextRowList rows;
-    LoadQuery(statement, nullptr, 0, &rows, QString(), 0);
-    return rows;
-}
-
 QStringList SplitColumn(const TextRow& row, int position) {
     QStringList items;
     SplitText(row.value(position), QStringLiteral("|"), items);
@@ -33,13 +27,13 @@ RunConfig LoadRunConfig() {
 
 void LoadFeatureStrings(RunConfig& config) {
     config.featureIni.RemoveAll();
-    const TextRowList rows = Select(QStringLiteral("select * from [%1] order by [特征字符串] desc")
+    const TextRowList rows = SelectRows(QStringLiteral("select * from [%1] order by [特征字符串] desc")
                                         .arg(kIntroductionTable));
     for (const TextRow& row : rows) config.featureIni[row.value(0)] = row.value(1);
 }
 
 bool LoadGlobalSettings(RunConfig& config) {
-    const TextRowList rows = Select(QStringLiteral("select * from [%1]").arg(kGlobalsetTable));
+    const TextRowList rows = SelectRows(QStringLiteral("select * from [%1]").arg(kGlobalsetTable));
     if (rows.isEmpty()) return false;
     ApplyGlobalsetRow(config, rows.first());
     return true;
@@ -47,7 +41,7 @@ bool LoadGlobalSettings(RunConfig& config) {
 
 void LoadMonitoredFolders(RunConfig& config) {
     config.folders.clear();
-    for (const TextRow& row : Select(QStringLiteral("select * from [%1]").arg(kSeedDirInfTable))) {
+    for (const TextRow& row : SelectRows(QStringLiteral("select * from [%1]").arg(kSeedDirInfTable))) {
         MonitoredFolder folder;
         folder.folder = row.value(0);
         folder.copyToPath = row.value(1);

@@ -3,8 +3,7 @@
 #include "data/field_pair.h"
 
 #include <QString>
-
-class QueryTarget;
+#include <QStringList>
 
 // The one process-wide connection to SetSeedDirInfo.mdb (an SQLite file). A missing file is
 // created with the five tables; a file that exists but is no database fails. Returns 1 or 0.
@@ -12,11 +11,25 @@ int OpenDatabase(const QString& path);
 void CloseDatabase();
 bool IsDatabaseOpen();
 
-// Runs a select and delivers its rows as text into `rows` and/or `target` (of `targetKind`:
-// "", "CListCtrl", "SortableList" or "CComboBox", any case), or deletes the rows it selects.
-// Returns 1 when a row was read (or the delete pass completed), else 0. Errors are shown.
-int LoadQuery(const QString& statement, QueryTarget* target, int deleteMatching, TextRowList* rows,
-              const QString& targetKind, int withHeader);
+// What a select delivered, every cell as text (NULL is the empty text).
+struct QueryResult {
+    QStringList columns;
+    TextRowList rows;
+    // False when the statement was refused before its first row (or no database is open): the
+    // error has been shown and nothing was read, so a caller keeps what it had. An error after
+    // some rows is shown as well; the rows read before it are kept and ok stays true.
+    bool ok = false;
+};
+
+// Runs a select; its errors are shown through the message box service.
+QueryResult RunSelect(const QString& statement);
+// The rows of RunSelect alone: empty when the statement failed.
+TextRowList SelectRows(const QString& statement);
+
+// Deletes exactly the rows that "select * from <table> ..." selects, whatever its condition,
+// order or limit. Returns 1 when the delete ran (whether or not a row matched), else 0 after an
+// error (shown); any other form of statement is an error.
+int DeleteSelected(const QString& selectStatement);
 
 // Updates every row that `keys` selects, or inserts one when none matches (keys == nullptr: always
 // insert; an empty list or all-empty values select every row); deleteMatching deletes them.

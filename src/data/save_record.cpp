@@ -127,7 +127,7 @@ int SaveRecord(const FieldPairList& values, const QString& table, const FieldPai
         error = db ? SaveInTransaction(db, values, table, keys, deleteMatching) : NotOpenText();
     }
     if (error.isEmpty()) return 1;
-    // Shown after the lock is released (see LoadQuery). The wording is the same for every error.
+    // Shown after the lock is released (see RunSelect). The wording is the same for every error.
     const FieldPair first = values.value(0);
     ShowMessage(error, QStringLiteral("(%1:%2:%3)主键冲突，可能有相关记录已经添加！")
                            .arg(first.name, first.value, error));

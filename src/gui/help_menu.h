@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/run_config.h"
+
 #include <QString>
 
 class QWidget;
@@ -10,7 +12,7 @@ class QWidget;
 // written from the copy built into the program.
 void OpenUsageNotes();
 // Opens the first configured publishing site in the browser; nothing without sites.
-void OpenFirstSite();
+void OpenFirstSite(const RunConfig& config);
 // Checks the update server for a newer version and tells the operator (blocks for at most the
 // check's time-outs).
 void CheckLatestVersion(QWidget* parent);

@@ -2,17 +2,13 @@
 
 #include "gui/gradient_progress_bar.h"
 #include "gui/help_menu.h"
-#include "config/run_settings.h"
 #include "app/single_instance.h"
 #include "app/startup_sequence.h"
 #include "gui/tray_icon.h"
-#include "data/database.h"
-#include "data/table_names.h"
+#include "support/paths.h"
 #include "gui/dialogs/browse_for_folder.h"
+#include "gui/dialogs/control_id.h"
 #include "gui/dialogs/dialog_entry_points.h"
-#include "pipeline/make_torrent_from_path.h"
-#include "pipeline/start_monitoring.h"
-#include "publish/auto_publish_pass.h"
 #include "ui_main_window.h"
 
 #include <QApplication>
@@ -32,13 +28,13 @@
 #include <array>
 
 namespace {
-// Menu commands of dialog 102's menu 129.
+// The window's commands, by the control ids of its two buttons and its menu items.
 enum Command {
     kStart = 1,
     kExit = 2,
-    kAddDir2Monitor = 32771,
-    kGlobalSet = 32772,
-    kViewPostLog = 32787,
+    kAddMonitoredFolders = 32771,
+    kGlobalSettings = 32772,
+    kPublicationLog = 32787,
     kChooseFiles = 32780,
     kChooseFolder = 32784,
     kPromoTag = 32789,
@@ -57,13 +53,13 @@ enum Command {
 // The option toggles, in the order of their check marks in the second popup.
 struct Toggle {
     int command;
-    std::atomic<int>& option;
+    std::atomic<int> Options::*option;
 };
 const std::array<Toggle, 4> kToggles = {{
-    {kAutoPublish, g_autoPublish},
-    {kAutoStart, g_autoStart},
-    {kFtpCheck, g_ftpCheck},
-    {kPrivateTorrent, g_privateTorrent},
+    {kAutoPublish, &Options::autoPublish},
+    {kAutoStart, &Options::autoStart},
+    {kFtpCheck, &Options::ftpCheck},
+    {kPrivateTorrent, &Options::privateTorrent},
 }};
 
 const QString kTrayTip = QStringLiteral("单击可还原窗口！");
@@ -78,7 +74,7 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-// String 101, the about command's text.
+// The about command's text.
 QString AboutText() {
     QFile file(QStringLiteral(":/main_window/string_101.txt"));
     if (!file.open(QIODevice::ReadOnly)) return QString();
@@ -87,35 +83,18 @@ QString AboutText() {
 
 // A dropped folder arrives with a trailing separator; the pipeline splits names at the last one.
 QString DroppedPath(const QUrl& url) {
-    QString path = url.toLocalFile();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-    return QDir::toNativeSeparators(path);
+    return QDir::toNativeSeparators(TrimTrailingSeparators(url.toLocalFile()));
 }
 }  // namespace
 
-MainWindow::Services MainWindow::Services::Defaults() {
-    Services services;
-    services.startMonitoring = StartMonitoring;
-    services.stopMonitoring = StopMonitoring;
-    services.makeFile2Torrent = MakeTorrentFromPath;
-    services.updatePostLog = [](const FieldPairList& values, const FieldPairList& keys) {
-        return SaveRecord(values, kPostLogTable, &keys, 0);
-    };
-    services.autoPublishPass = AutoPublishPass;
-    services.runGlobalSet = RunGlobalSettingsDialog;
-    return services;
-}
-
-MainWindow::MainWindow(const QString& handOffPath, QWidget* parent)
-    : MainWindow(handOffPath, Services::Defaults(), parent) {}
-
-MainWindow::MainWindow(const QString& handOffPath, Services services, QWidget* parent)
+MainWindow::MainWindow(const QString& handOffPath, Options& options, CurrentConfig& config,
+                       Services services, QWidget* parent)
     : ColoredDialog(kResourceId, parent, 0),
-      ui_(std::make_unique<Ui::MainWindow102>()),
+      ui_(std::make_unique<Ui::MainWindow>()),
+      options_(options),
+      config_(config),
       services_(std::move(services)),
       handOffPath_(handOffPath),
-      caller_(this),
-      autoPublish_(services_.autoPublishPass),
       trayAvailable_(TrayIcon::SystemTrayAvailable()) {
     Q_INIT_RESOURCE(main_window);
     languageSection = QStringLiteral("maindlg");
@@ -126,11 +105,16 @@ MainWindow::MainWindow(const QString& handOffPath, Services services, QWidget* p
     connect(&progressTimer_, &QTimer::timeout, this, [this] { OnTimer(kProgressTimerId); });
 }
 
-MainWindow::~MainWindow() {
-    g_stopWatching = 1;
-    tray_->Remove();
-    MainWindowBridge* self = this;
-    g_mainWindow.compare_exchange_strong(self, nullptr);
+MainWindow::~MainWindow() { tray_->Remove(); }
+
+DialogContext MainWindow::Dialogs() {
+    return DialogContext{options_, config_, services_.publish, services_.settingsChanged};
+}
+
+void MainWindow::StartMonitoring() {
+    services_.startMonitoring();
+    progressTimer_.start(kProgressIntervalMs);
+    ui_->startButton->setText(kMonitoringText);
 }
 
 void MainWindow::BuildWindow() {
@@ -140,10 +124,10 @@ void MainWindow::BuildWindow() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->setMenuBar(ui_->menu129);
+    layout->setMenuBar(ui_->menuBar);
     layout->addWidget(ui_->client);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    SetDialogMenuBar(ui_->menu129);
+    SetDialogMenuBar(ui_->menuBar);
     setAcceptDrops(true);
 
     GradientProgressBar* progress = Progress();
@@ -160,35 +144,32 @@ void MainWindow::BuildWindow() {
 }
 
 void MainWindow::ConnectCommands() {
-    connect(Button(kStart), &QPushButton::clicked, this, [this] { OnCommand(kStart); });
-    connect(Button(kExit), &QPushButton::clicked, this, [this] { OnCommand(kExit); });
+    connect(ui_->startButton, &QPushButton::clicked, this, [this] { OnCommand(kStart); });
+    connect(ui_->closeButton, &QPushButton::clicked, this, [this] { OnCommand(kExit); });
     // The form makes the menu's commands children of the dialog itself.
     for (QAction* action : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
-        bool numeric = false;
-        const int id = action->objectName().toInt(&numeric);
-        if (numeric) connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        if (const std::optional<int> id = ControlId(action))
+            connect(action, &QAction::triggered, this, [this, id = *id] { OnCommand(id); });
     }
 }
 
 int MainWindow::OnInitDialog() {
     ColoredDialog::OnInitDialog();
-    g_appVersion = ProductVersion();
     AddAboutCommand();
     setWindowIcon(icon_);
     ShowLoadedToggles();
-    g_mainWindow = this;
 
     StartupHooks hooks;
-    hooks.openGlobalSet = [this] { services_.runGlobalSet(this); };
-    hooks.startMonitoring = services_.startMonitoring;
-    if (LoadRunSettings(hooks) == StartupOutcome::EndProgram) {
+    hooks.openGlobalSet = [this] { services_.runGlobalSettingsDialog(this); };
+    hooks.startMonitoring = [this] { StartMonitoring(); };
+    if (LoadRunSettings(config_, hooks) == StartupOutcome::EndProgram) {
         // The command-line path is not seeded: its worker would be cut off by the exit.
         endedAtStartup_ = true;
         done(QDialog::Accepted);
         return 1;
     }
 
-    setWindowTitle(windowTitle() + g_appVersion);
+    setWindowTitle(windowTitle() + ProductVersion());
     if (instance_) {
         instance_->Register();
         connect(instance_, &SingleInstance::PathHandedOver, this, [this](const QString& path) {
@@ -208,27 +189,30 @@ void MainWindow::AddAboutCommand() {
     QMenu* help = ui_->menuHelp;
     help->addSeparator();
     QAction* about = help->addAction(text);
-    about->setObjectName(QString::number(kAboutCommand));
+    about->setObjectName(QStringLiteral("aboutAction"));
+    SetControlId(about, kAboutCommand);
     connect(about, &QAction::triggered, this, [this] { OnCommand(kAboutCommand); });
 }
 
 // Running each toggle on the inverted value leaves it exactly 0 or 1, with its check mark.
 void MainWindow::ShowLoadedToggles() {
     for (const Toggle& toggle : kToggles) {
-        toggle.option = Inverted(toggle.option);
+        std::atomic<int>& option = options_.*toggle.option;
+        option = Inverted(option);
         OnToggle(toggle.command);
     }
 }
 
 void MainWindow::OnToggle(int command) {
-    const QList<QAction*> popups = ui_->menu129->actions();
+    const QList<QAction*> popups = ui_->menuBar->actions();
     for (int position = 0; position < static_cast<int>(kToggles.size()); ++position) {
         const Toggle& toggle = kToggles[static_cast<size_t>(position)];
         if (toggle.command != command) continue;
-        toggle.option = Inverted(toggle.option);
+        std::atomic<int>& option = options_.*toggle.option;
+        option = Inverted(option);
         QMenu* options = popups.value(1) ? popups.value(1)->menu() : nullptr;
         if (QAction* item = options ? options->actions().value(position) : nullptr)
-            item->setChecked(toggle.option == 1);
+            item->setChecked(option == 1);
         return;
     }
 }
@@ -240,27 +224,26 @@ void MainWindow::RunUntilExit() {
     QEventLoop loop;
     connect(this, &MainWindow::ExitRequested, &loop, &QEventLoop::quit);
     loop.exec();
-    caller_.SetLoopEnded();
 }
 
 void MainWindow::OnCommand(int id) {
     switch (id) {
-    case kStart: services_.startMonitoring(); break;
+    case kStart: StartMonitoring(); break;
     case kExit:
     case kExitProgram: ExitCommand(); break;
-    case kAddDir2Monitor: RunMonitoredFoldersDialog(this); break;
-    case kGlobalSet: services_.runGlobalSet(this); break;
-    case kViewPostLog: RunPublicationLogDialog(this); break;
+    case kAddMonitoredFolders: RunMonitoredFoldersDialog(this, Dialogs()); break;
+    case kGlobalSettings: services_.runGlobalSettingsDialog(this); break;
+    case kPublicationLog: RunPublicationLogDialog(this, Dialogs()); break;
     case kChooseFiles: ChooseFilesToSeed(); break;
     case kChooseFolder: ChooseFolderToSeed(); break;
-    case kPromoTag: RunPromotionTagDialog(this); break;
-    case kFeatureStrings: RunFeatureStringsDialog(this); break;
+    case kPromoTag: RunPromotionTagDialog(this, Dialogs()); break;
+    case kFeatureStrings: RunFeatureStringsDialog(this, Dialogs()); break;
     case kAutoPublish:
     case kAutoStart:
     case kFtpCheck:
     case kPrivateTorrent: OnToggle(id); break;
     case kHelp: OpenUsageNotes(); break;
-    case kOpenSite: OpenFirstSite(); break;
+    case kOpenSite: OpenFirstSite(*config_.Get()); break;
     case kLatestVersion: CheckLatestVersion(this); break;
     case kContactAuthor: OpenContactPage(); break;
     case kAboutCommand: RunAboutDialog(this); break;
@@ -343,21 +326,13 @@ int MainWindow::OnTrayNotify(int iconId, int mouseMessage) {
     return 0;
 }
 
-int MainWindow::OnTorrentMade(int wParam, int) {
-    if (wParam) {
-        const int count = ++g_madeTorrentCount;
-        setWindowTitle(QStringLiteral("自动制作种子数：%1").arg(count));
-    }
-    return 1;
+void MainWindow::OnTorrentMade() {
+    setWindowTitle(QStringLiteral("自动制作种子数：%1").arg(madeTorrents_.load()));
 }
 
 int MainWindow::OnSeedPath(const QString& path) {
-    services_.makeFile2Torrent(path);
+    services_.makeTorrent(path);
     return 0;
-}
-
-int MainWindow::OnUpdatePostLog(const FieldPairList& values, const FieldPairList& keys) {
-    return services_.updatePostLog(values, keys);
 }
 
 void MainWindow::OnTimer(int timerId) {
@@ -365,34 +340,14 @@ void MainWindow::OnTimer(int timerId) {
         GradientProgressBar* progress = Progress();
         progress->StepIt();
         if (progress->GetPos() >= progress->GetUpper()) progress->SetPos(0);
-    } else if (timerId == AutoPublishTimer::kTimerId) {
-        autoPublish_.Tick();
     }
 }
 
-void MainWindow::StartTimers() {
-    caller_.Call([this] {
-        progressTimer_.start(kProgressIntervalMs);
-        autoPublish_.Start(autoPublishIntervalMs_);
-        Button(kStart)->setText(kMonitoringText);
-    });
-}
-
 void MainWindow::TorrentMade() {
-    caller_.Call([this] {
-        // After the event loop has ended the call runs on the worker, which must not touch the
-        // window; the count is all that is left to keep.
-        if (QThread::currentThread() == thread())
-            OnTorrentMade(1, 1);
-        else
-            ++g_madeTorrentCount;
-    });
-}
-
-int MainWindow::UpdatePostLog(const FieldPairList& values, const FieldPairList& keys) {
-    int result = 0;
-    caller_.Call([&] { result = OnUpdatePostLog(values, keys); });
-    return result;
+    ++madeTorrents_;
+    // Queued, never waited for: a worker must not depend on the UI thread, which may be busy in
+    // a dialog or already past its event loop.
+    QMetaObject::invokeMethod(this, &MainWindow::OnTorrentMade, Qt::QueuedConnection);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -401,7 +356,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 
 void MainWindow::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) services_.makeFile2Torrent(DroppedPath(url));
+        if (url.isLocalFile()) services_.makeTorrent(DroppedPath(url));
     }
     event->acceptProposedAction();
 }
@@ -409,24 +364,20 @@ void MainWindow::dropEvent(QDropEvent* event) {
 void MainWindow::ChooseFilesToSeed() {
     const QStringList files =
         QFileDialog::getOpenFileNames(this, QString(), QString(), QStringLiteral("All Files (*)"));
-    for (const QString& file : files) services_.makeFile2Torrent(QDir::toNativeSeparators(file));
+    for (const QString& file : files) services_.makeTorrent(QDir::toNativeSeparators(file));
 }
 
 void MainWindow::ChooseFolderToSeed() {
     QString folder;
-    if (BrowseForFolder(folder, this)) services_.makeFile2Torrent(folder);
+    if (BrowseForFolder(folder, this)) services_.makeTorrent(folder);
 }
 
-QPushButton* MainWindow::Button(int id) const {
-    return findChild<QPushButton*>(QString::number(id));
-}
+QPushButton* MainWindow::Button(int id) const { return FindControl<QPushButton>(this, id); }
 
-QAction* MainWindow::Command(int id) const { return findChild<QAction*>(QString::number(id)); }
+QAction* MainWindow::Command(int id) const { return FindControl<QAction>(this, id); }
 
-GradientProgressBar* MainWindow::Progress() const { return ui_->c1004; }
+GradientProgressBar* MainWindow::Progress() const { return ui_->progressBar; }
 
 bool MainWindow::TrayIconAdded() const { return tray_->IsAdded(); }
 
-bool MainWindow::TimersRunning() const {
-    return progressTimer_.isActive() && autoPublish_.IsActive();
-}
+bool MainWindow::TimersRunning() const { return progressTimer_.isActive(); }

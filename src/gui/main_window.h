@@ -1,14 +1,16 @@
 #pragma once
 
-#include "app/auto_publish_timer.h"
-#include "config/main_window_bridge.h"
-#include "app/synchronous_call.h"
+#include "config/current_config.h"
+#include "config/options.h"
 #include "gui/dialogs/colored_dialog.h"
+#include "gui/dialogs/dialog_context.h"
+#include "pipeline/pipeline_events.h"
 
 #include <QIcon>
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -19,14 +21,14 @@ class QPushButton;
 class SingleInstance;
 class TrayIcon;
 namespace Ui {
-class MainWindow102;
+class MainWindow;
 }
 
-// The program's only top-level window (dialog 102): its menu reaches every configuration dialog
+// The program's only top-level window: its menu reaches every configuration dialog
 // and the manual seeding commands, the progress bar runs while monitoring does, closing and
-// minimising hide it in the notification area, and files dropped on it are seeded. Workers reach
-// it through the bridge, whose calls run on the UI thread while the worker waits.
-class MainWindow : public ColoredDialog, public MainWindowBridge {
+// minimising hide it in the notification area, and files dropped on it are seeded. The engine's
+// threads tell it of each torrent made; it never makes them wait for the UI thread.
+class MainWindow : public ColoredDialog, public PipelineEvents {
     Q_OBJECT
 public:
     static constexpr int kResourceId = 102;
@@ -34,20 +36,19 @@ public:
     static constexpr int kProgressTimerId = 1;
     static constexpr int kProgressIntervalMs = 100;
 
-    // What the window calls outside itself; tests put recorders in.
+    // What the window calls outside itself (the engine, the dialogs); tests put recorders in.
     struct Services {
         std::function<void()> startMonitoring;
         std::function<void()> stopMonitoring;
-        std::function<void(const QString&)> makeFile2Torrent;
-        // SaveRecord on PostLog for WM_UPDATE_POSTLOG.
-        std::function<int(const FieldPairList&, const FieldPairList&)> updatePostLog;
-        std::function<int()> autoPublishPass;
-        std::function<int(QWidget*)> runGlobalSet;
-        static Services Defaults();
+        std::function<void(const QString&)> makeTorrent;
+        std::function<int(QWidget*)> runGlobalSettingsDialog;
+        // For the dialogs (DialogContext).
+        std::function<int(const QString&, const QString&, int, const SiteRecord&)> publish;
+        std::function<void()> settingsChanged;
     };
 
-    explicit MainWindow(const QString& handOffPath, QWidget* parent = nullptr);
-    MainWindow(const QString& handOffPath, Services services, QWidget* parent = nullptr);
+    MainWindow(const QString& handOffPath, Options& options, CurrentConfig& config,
+               Services services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Registered at the end of start-up, so that later copies hand their paths to this window.
@@ -55,36 +56,31 @@ public:
     // Without a notification area, closing and minimising only minimise (a hidden window could
     // not be brought back).
     void SetTrayAvailable(bool available) { trayAvailable_ = available; }
-    void SetAutoPublishInterval(int ms) { autoPublishIntervalMs_ = ms; }
 
     // Shows the window and runs until the exit command; returns at once when start-up ended the
     // program (the torrent folder is missing).
     void RunUntilExit();
     bool EndedAtStartup() const { return endedAtStartup_; }
-    // Waits for automatic publishing passes still running (exit).
-    void WaitForPublishPasses() { autoPublish_.WaitForPasses(); }
 
-    // The bridge, callable from any thread.
-    void StartTimers() override;
+    // From the engine's threads: one more torrent; the caption follows on the UI thread.
     void TorrentMade() override;
-    int UpdatePostLog(const FieldPairList& values, const FieldPairList& keys) override;
+    int MadeTorrentCount() const { return madeTorrents_; }
 
     // The window's messages and commands (UI thread).
     int OnTrayNotify(int iconId, int mouseMessage);
-    int OnTorrentMade(int wParam, int lParam);
+    void OnTorrentMade();
     int OnSeedPath(const QString& path);
-    int OnUpdatePostLog(const FieldPairList& values, const FieldPairList& keys);
     void OnTimer(int timerId);
     void OnCommand(int id);
     void ExitCommand();
 
+    // The button or menu command with the given control id.
     QPushButton* Button(int id) const;
     QAction* Command(int id) const;
     GradientProgressBar* Progress() const;
     QMenu* TrayMenu() const { return trayMenu_.get(); }
     bool TrayIconAdded() const;
     bool TimersRunning() const;
-    int PublishPassesStarted() const { return autoPublish_.PassesStarted(); }
 
 signals:
     void ExitRequested();
@@ -109,18 +105,20 @@ private:
     void ShowFromTray();
     void ChooseFilesToSeed();
     void ChooseFolderToSeed();
+    void StartMonitoring();
+    DialogContext Dialogs();
 
-    std::unique_ptr<Ui::MainWindow102> ui_;
+    std::unique_ptr<Ui::MainWindow> ui_;
+    Options& options_;
+    CurrentConfig& config_;
     Services services_;
     QString handOffPath_;
     QIcon icon_;
     std::unique_ptr<QMenu> trayMenu_;
     TrayIcon* tray_ = nullptr;
     SingleInstance* instance_ = nullptr;
-    UiThreadCaller caller_;
     QTimer progressTimer_;
-    AutoPublishTimer autoPublish_;
-    int autoPublishIntervalMs_ = AutoPublishTimer::ConfiguredIntervalMs();
+    std::atomic<int> madeTorrents_{0};
     bool trayAvailable_ = false;
     bool exiting_ = false;
     bool endedAtStartup_ = false;

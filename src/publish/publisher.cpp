@@ -37,10 +37,8 @@ FieldPairList RecordKeys(const QString& contentPath, const QString& domain) {
 
 // The published state of a record's PostLog row now: "0", "1", "-1", or empty when it has none.
 QString PublishedState(const QString& contentPath, const QString& domain) {
-    TextRowList rows;
-    LoadQuery(QStringLiteral("select * from [%1] where%2")
-                  .arg(kPostLogTable, BuildKeyCondition(RecordKeys(contentPath, domain))),
-              nullptr, 0, &rows, QString(), 0);
+    const TextRowList rows = SelectRows(QStringLiteral("select * from [%1] where%2")
+                                            .arg(kPostLogTable, BuildKeyCondition(RecordKeys(contentPath, domain))));
     return rows.isEmpty() ? QString() : rows.first().value(kPublishedColumn);
 }
 
@@ -98,9 +96,8 @@ int Publisher::PublishClaimed(const QString& contentPath, const QString& torrent
 }
 
 int Publisher::AutoPublishPass(const RunConfig& config, std::stop_token stop) {
-    TextRowList rows;
-    LoadQuery(QStringLiteral("select * from [%1] where [已发布]='0'").arg(kPostLogTable), nullptr, 0,
-              &rows, QString(), 0);
+    const TextRowList rows =
+        SelectRows(QStringLiteral("select * from [%1] where [已发布]='0'").arg(kPostLogTable));
     for (const TextRow& row : rows) {
         if (stop.stop_requested()) break;
         if (row.size() <= kDomainColumn) continue;

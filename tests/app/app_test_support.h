@@ -50,11 +50,7 @@ public:
         return SaveRecord(MakeFieldPairs(names, values), kGlobalsetTable, &keys, 0);
     }
 
-    static TextRowList Rows(const QString& statement) {
-        TextRowList rows;
-        LoadQuery(statement, nullptr, 0, &rows, QString(), 0);
-        return rows;
-    }
+    static TextRowList Rows(const QString& statement) { return SelectRows(statement); }
 
 private:
     bool opened_ = false;

@@ -137,8 +137,7 @@ TEST_F(ProgramProcessTest, TerminationSavesTheSettingsAndWritesTheAutostartEntry
     const QByteArray entry = box.Read(box.File("config/autostart/AutoMakeTorrent.desktop"));
     EXPECT_TRUE(entry.contains("--home"));
     ASSERT_EQ(OpenDatabase(home + "/SetSeedDirInfo.mdb"), 1);
-    TextRowList rows;
-    LoadQuery("SELECT * FROM config", nullptr, 0, &rows, QString(), 0);
+    const TextRowList rows = SelectRows("SELECT * FROM config");
     CloseDatabase();
     EXPECT_EQ(rows.size(), 6);
     EXPECT_FALSE(QFileInfo::exists(SocketPath()));  // a clean exit removes its socket

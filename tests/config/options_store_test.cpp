@@ -16,11 +16,7 @@ protected:
         ASSERT_EQ(SaveRecord({{"Parameter", key}, {"SetValue", value}}, kConfigTable, nullptr, 0),
                   1);
     }
-    TextRowList ConfigRows() {
-        TextRowList rows;
-        LoadQuery(QStringLiteral("SELECT * FROM config"), nullptr, 0, &rows, QString(), 0);
-        return rows;
-    }
+    TextRowList ConfigRows() { return SelectRows(QStringLiteral("SELECT * FROM config")); }
 
     Sandbox sandbox_;
     RecordingMessageBox messages_;

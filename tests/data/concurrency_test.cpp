@@ -18,9 +18,8 @@ TEST_F(DataConcurrency, WritersAndReadersOnManyThreadsLoseNothing) {
     std::atomic<int> tornRows{0};
     std::thread reader([&] {
         while (writing) {
-            TextRowList rows;
-            LoadQuery(QStringLiteral("select * from [PostLog] where [已发布]='0'"), nullptr, 0,
-                      &rows, QString(), 0);
+            const TextRowList rows =
+                SelectRows(QStringLiteral("select * from [PostLog] where [已发布]='0'"));
             for (const TextRow& row : rows)
                 if (row.size() != 6) ++tornRows;
         }

@@ -22,12 +22,11 @@ const TableLayout kLayouts[] = {
 TEST_F(DatabaseTest, MissingFileIsCreatedWithTheFiveEmptyTables) {
     EXPECT_TRUE(QFile::exists(sandbox_.File(kDatabaseFileName)));
     for (const TableLayout& layout : kLayouts) {
-        TextRowList rows = {{"stale"}};
-        EXPECT_EQ(LoadQuery(QStringLiteral("select * from [%1]").arg(layout.table), nullptr, 0,
-                            &rows, QString(), 1),
-                  0)
-            << layout.table.toStdString();
-        EXPECT_EQ(rows, TextRowList{layout.headings}) << layout.table.toStdString();
+        const QueryResult result =
+            RunSelect(QStringLiteral("select * from [%1]").arg(layout.table));
+        EXPECT_TRUE(result.ok) << layout.table.toStdString();
+        EXPECT_TRUE(result.rows.isEmpty()) << layout.table.toStdString();
+        EXPECT_EQ(result.columns, layout.headings) << layout.table.toStdString();
     }
     EXPECT_EQ(Rows(QStringLiteral("PRAGMA journal_mode")), TextRowList{{"wal"}});
     EXPECT_EQ(Rows(QStringLiteral("PRAGMA user_version")), TextRowList{{"2"}});
@@ -79,12 +78,12 @@ TEST(DatabaseOpenTest, FileThatIsNoDatabaseFailsAndStaysAsItWas) {
     EXPECT_EQ(sandbox.Read(path), content);
 
     // Nothing may be read or written without a connection; the caller hears why.
-    TextRowList rows = {{"kept"}};
-    EXPECT_EQ(LoadQuery(QStringLiteral("SELECT * FROM config"), nullptr, 0, &rows, QString(), 0),
-              0);
-    EXPECT_EQ(rows, TextRowList{{"kept"}});
+    const QueryResult result = RunSelect(QStringLiteral("SELECT * FROM config"));
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.rows.isEmpty());
+    EXPECT_EQ(DeleteSelected(QStringLiteral("SELECT * FROM config")), 0);
     EXPECT_EQ(SaveRecord({{"Parameter", "k"}}, kConfigTable, nullptr, 0), 0);
-    EXPECT_EQ(messages.Count(), 2);
+    EXPECT_EQ(messages.Count(), 3);
 }
 
 TEST(DatabaseOpenTest, EmptyFileBecomesANewDatabase) {

@@ -1,6 +1,6 @@
 // The program killed outright (SIGKILL, a power cut) while two releases are being published to
-// several sites: what it stored before must survive whole, and a restart must finish the work
-// that was recorded as not yet published.
+// several sites: what it stored before must survive whole, every site has its row (at 0 where it
+// was not reached or was in flight), and a restart finishes the work left at 0.
 #include "program_test.h"
 
 #include <atomic>
@@ -46,7 +46,9 @@ TEST_F(KillDuringPublishingTest, StoredRowsSurviveAndTheRetryPassPublishesTheRes
         },
         60000));
     const QList<PostLogRow> beforeKill = home.PostLog();
-    ASSERT_EQ(beforeKill.size(), 4);
+    ASSERT_EQ(beforeKill.size(), 6);  // two releases on three sites, rows written before the posts
+    EXPECT_EQ(Published(alpha, "hung"), "0");
+    EXPECT_EQ(Published(beta, "hung"), "0");
     program.Kill();
 
     EXPECT_EQ(home.IntegrityCheck(), "ok");
@@ -58,8 +60,13 @@ TEST_F(KillDuringPublishingTest, StoredRowsSurviveAndTheRetryPassPublishesTheRes
     program.Start();
     ASSERT_TRUE(program.WaitUntilReady());
     ASSERT_TRUE(WaitUntil(
-        [&] { return Published(alpha, "down") == "1" && Published(beta, "down") == "1"; }, 60000))
-        << Published(alpha, "down").toStdString() << " " << Published(beta, "down").toStdString();
+        [&] {
+            return Published(alpha, "down") == "1" && Published(beta, "down") == "1" &&
+                   Published(alpha, "hung") == "1" && Published(beta, "hung") == "1";
+        },
+        60000))
+        << Published(alpha, "down").toStdString() << " " << Published(beta, "down").toStdString()
+        << " " << Published(alpha, "hung").toStdString() << " " << Published(beta, "hung").toStdString();
     for (const PostLogRow& before : beforeKill) {
         const auto after = home.PostLogRowOf(before.contentPath, before.site);
         ASSERT_TRUE(after.has_value());

@@ -77,9 +77,10 @@ TEST_F(ReadOnlyDatabaseTest, FailedWritesAreReportedAndNothingStoredIsLost) {
     ASSERT_TRUE(program.WaitUntilReady());
 
     ASSERT_EQ(program.HandOff(alpha), 0);
-    ASSERT_TRUE(WaitUntil([&] { return home.PostLog().size() == 1; }, 30000));
+    // The row is written at 0 before the post, then set to 1.
+    ASSERT_TRUE(WaitUntil([&] { return Published(alpha, "site") == "1"; }, 30000));
     const QList<PostLogRow> stored = home.PostLog();
-    ASSERT_EQ(stored.first().published, "1");
+    ASSERT_EQ(stored.size(), 1);
 
     // The database file and its write-ahead log, where every write goes first.
     Immutable readOnly({home.Database(), home.Database() + QStringLiteral("-wal")});

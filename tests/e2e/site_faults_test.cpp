@@ -75,10 +75,13 @@ TEST_F(SiteFaultsTest, SiteThatNeverAnswersTimesOutAndReleasesItsLockWhileOthers
     EXPECT_LT(betaLive, seconds(kStallSeconds) - milliseconds(500))
         << "the live site waited for the dead one";
 
-    // Both attempts on the dead site end within the time-out, one after the other.
+    // Both attempts on the dead site end within the time-out, one after the other; their rows,
+    // written at 0 before the attempts, stay there.
     ASSERT_TRUE(WaitUntil(
-        [&] { return Published(alpha, "dead") == "0" && Published(beta, "dead") == "0"; }, 60000))
-        << Published(alpha, "dead").toStdString() << " " << Published(beta, "dead").toStdString();
+        [&] { return home.CountLogged(QStringLiteral("127.0.0.1 catch异常！  lasterror:28")) == 2; },
+        60000));
+    EXPECT_EQ(Published(alpha, "dead"), "0");
+    EXPECT_EQ(Published(beta, "dead"), "0");
     const std::vector<Arrival> dead = ArrivalsAt("/dead/");
     ASSERT_EQ(dead.size(), 2u);  // each attempt stops at its first request, the charset probe
     const auto lockHeld = dead[1].at - dead[0].at;
@@ -107,9 +110,8 @@ TEST_F(SiteFaultsTest, ResetInTheMiddleOfAnAnswerLeavesTheRowAtZeroForTheRetryPa
     ASSERT_TRUE(program.WaitUntilReady());
 
     ASSERT_EQ(program.HandOff(alpha), 0);
-    ASSERT_TRUE(WaitUntil([&] { return Published(alpha, "flaky") == "0"; }, 30000))
-        << Published(alpha, "flaky").toStdString();
-    EXPECT_TRUE(home.Logged(QStringLiteral("127.0.0.1 catch异常！  lasterror:")));
+    ASSERT_TRUE(WaitUntil([&] { return home.Logged(QStringLiteral("127.0.0.1 catch异常！  lasterror:")); }, 30000));
+    EXPECT_EQ(Published(alpha, "flaky"), "0");
 
     // The site recovers; a retry pass takes the row that stayed at 0 and publishes it.
     healthy = true;

@@ -1,4 +1,5 @@
 #include "gui/dialogs/colored_dialog.h"
+#include "gui/dialogs/control_id.h"
 
 #include "common/sandbox.h"
 #include "common/text_bytes.h"
@@ -26,16 +27,16 @@ public:
         setWindowTitle(QStringLiteral("built-in"));
         auto* layout = new QVBoxLayout(this);
         label = new QLabel(QStringLiteral("label"), this);
-        label->setObjectName(QStringLiteral("static1"));
+        SetControlId(label, kStaticTextId);
         edit = new QLineEdit(QStringLiteral("edit"), this);
-        edit->setObjectName(QStringLiteral("1000"));
+        SetControlId(edit, 1000);
         auto* unnamed = new QWidget(this);  // a layout holder, not a control
         auto* inner = new QVBoxLayout(unnamed);
         combo = new QComboBox(unnamed);
         combo->setEditable(true);
-        combo->setObjectName(QStringLiteral("1015"));
+        SetControlId(combo, 1015);
         button = new QPushButton(QStringLiteral("button"), unnamed);
-        button->setObjectName(QStringLiteral("1"));
+        SetControlId(button, 1);
         inner->addWidget(combo);
         inner->addWidget(button);
         layout->addWidget(label);
@@ -149,11 +150,11 @@ TEST(ColoredDialogTest, ShortSectionStopsAtItsEndingLine) {
     EXPECT_EQ(dlg.edit->text(), QStringLiteral("edit"));
 }
 
-TEST(ColoredDialogTest, TemplateChildrenAreTheIdNamedControlsInOrder) {
+TEST(ColoredDialogTest, TemplateChildrenAreTheControlsWithAnIdInOrder) {
     LanguageDlg dlg(QString{});
-    QStringList names;
-    for (QWidget* w : dlg.TemplateChildren()) names << w->objectName();
-    EXPECT_EQ(names, (QStringList{"static1", "1000", "1015", "1"}));
+    QList<int> ids;
+    for (QWidget* w : dlg.TemplateChildren()) ids << ControlId(w).value_or(-100);
+    EXPECT_EQ(ids, (QList<int>{kStaticTextId, 1000, 1015, 1}));
 }
 
 TEST(ColoredDialogTest, EndingTheDialogDuringStartUpReturnsWithoutAModalLoop) {
@@ -170,9 +171,9 @@ TEST(ColoredDialogTest, StaticTextsTakeTheStaticColourWhereItCanBeRead) {
             WireBackgroundFill(true);
             WireControlColours(true);
             label = new QLabel(QStringLiteral("text"), this);
-            label->setObjectName(QStringLiteral("static1"));
+            SetControlId(label, kStaticTextId);
             edit = new QLineEdit(this);
-            edit->setObjectName(QStringLiteral("1000"));
+            SetControlId(edit, 1000);
         }
         QLabel* label;
         QLineEdit* edit;

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "config/run_settings.h"
 #include "common/recording_message_box.h"
 #include "common/sandbox.h"
 #include "data/database.h"
 #include "data/password_protection.h"
 #include "data/table_names.h"
 #include "gui/dialogs/browse_for_folder.h"
+#include "gui/dialogs/control_id.h"
+#include "gui/dialogs/dialog_context.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -19,12 +20,11 @@
 // Readable texts in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
-// A program folder with its own database, a recording message box and fresh run-time settings
-// for every test.
+// A program folder with its own database, a recording message box and settings of its own for
+// every test.
 class DialogFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetRunSettings();
         SetPasswordKeyFile(sandbox.File(QStringLiteral("key")));
         ASSERT_EQ(OpenDatabase(sandbox.File(kDatabaseFileName)), 1);
     }
@@ -32,7 +32,13 @@ protected:
         SetFolderChooser({});
         CloseDatabase();
         SetPasswordKeyFile(QString());
-        ResetRunSettings();
+    }
+
+    // What a dialog is given: the options, the settings of `config` as they are now, and the
+    // recorders of what the dialog asks the program to do.
+    DialogContext Context() {
+        current.Replace(std::make_shared<const RunConfig>(config));
+        return DialogContext{options, current, publish, [this] { ++settingsChanges; }};
     }
 
     static void Insert(const QString& table, const QStringList& columns, const QStringList& values) {
@@ -40,14 +46,11 @@ protected:
     }
     // Every row of a table, in the table's order.
     static TextRowList Rows(const QString& table, const QString& order = QString()) {
-        TextRowList rows;
-        LoadQuery(QStringLiteral("select * from [%1]%2").arg(table, order), nullptr, 0, &rows,
-                  QString(), 0);
-        return rows;
+        return SelectRows(QStringLiteral("select * from [%1]%2").arg(table, order));
     }
     template <typename T>
     static T* Find(QWidget* dialog, int id) {
-        T* control = dialog->findChild<T*>(QString::number(id));
+        T* control = FindControl<T>(dialog, id);
         EXPECT_NE(control, nullptr) << "control " << id;
         return control;
     }
@@ -59,6 +62,11 @@ protected:
 
     Sandbox sandbox;
     RecordingMessageBox messages;
+    Options options;
+    RunConfig config;
+    CurrentConfig current;
+    std::function<int(const QString&, const QString&, int, const SiteRecord&)> publish;
+    int settingsChanges = 0;
 };
 
 // The database's own column names, so that tests write rows the way the dialogs read them.

@@ -29,14 +29,14 @@ protected:
 }  // namespace
 
 TEST_F(GlobalSettingsDialogTest, OpensWithTheSettingsLoadedAtStart) {
-    g_torrentDir = QStringLiteral("/t");
-    g_btFileDir = QStringLiteral("/b");
-    g_promoFileDir = QStringLiteral("/p");
-    g_trackers = {"http://a/announce", "http://b/announce"};
-    g_dhtNodes = {{ToCodePage(QStringLiteral("router.example")), 6881}, {"h", 0}};
-    g_triggerTypes = {".rar", ".mkv"};
-    g_siteRecords = {"a.example:me:~pw~AAAA:2:7", "b.example:you:plain:3:0"};
-    GlobalSettingsDialog dlg;
+    config.torrentDir = QStringLiteral("/t");
+    config.copyToDir = QStringLiteral("/b");
+    config.promoDir = QStringLiteral("/p");
+    config.trackers = {"http://a/announce", "http://b/announce"};
+    config.dhtNodes = {{ToCodePage(QStringLiteral("router.example")), 6881}, {"h", 0}};
+    config.triggerTypes = {".rar", ".mkv"};
+    config.siteRecords = {"a.example:me:~pw~AAAA:2:7", "b.example:you:plain:3:0"};
+    GlobalSettingsDialog dlg(Context());
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("全局设置"));
     EXPECT_EQ(Find<QLineEdit>(&dlg, 1002)->text(), QStringLiteral("/t"));
@@ -51,12 +51,12 @@ TEST_F(GlobalSettingsDialogTest, OpensWithTheSettingsLoadedAtStart) {
     EXPECT_EQ(sites->currentIndex(), 0);
     EXPECT_EQ(sites->itemText(0), QStringLiteral("a.example:me:******:2:7"));
     EXPECT_EQ(sites->itemText(1), QStringLiteral("b.example:you:******:3:0"));
-    EXPECT_EQ(dlg.SiteRecords(), g_siteRecords);
+    EXPECT_EQ(dlg.SiteRecords(), config.siteRecords);
     EXPECT_EQ(Find<QLineEdit>(&dlg, 1012)->echoMode(), QLineEdit::Password);
 }
 
 TEST_F(GlobalSettingsDialogTest, AddSiteRefusesEmptyDuplicateAndSplittingFields) {
-    GlobalSettingsDialog dlg;
+    GlobalSettingsDialog dlg(Context());
     dlg.show();
     AddSite(dlg, "bt.Example.com", "me", "secret", "2", "");
     struct Case {
@@ -95,8 +95,8 @@ TEST_F(GlobalSettingsDialogTest, AddSiteRefusesEmptyDuplicateAndSplittingFields)
 }
 
 TEST_F(GlobalSettingsDialogTest, DeleteSiteRemovesTheSelectedEntry) {
-    g_siteRecords = {"a.example:me:x:2:0", "b.example:me:x:2:0", "c.example:me:x:2:0"};
-    GlobalSettingsDialog dlg;
+    config.siteRecords = {"a.example:me:x:2:0", "b.example:me:x:2:0", "c.example:me:x:2:0"};
+    GlobalSettingsDialog dlg(Context());
     dlg.show();
     Find<QComboBox>(&dlg, 1015)->setCurrentIndex(1);
     Find<QPushButton>(&dlg, 1017)->click();
@@ -105,9 +105,9 @@ TEST_F(GlobalSettingsDialogTest, DeleteSiteRemovesTheSelectedEntry) {
 }
 
 TEST_F(GlobalSettingsDialogTest, SubmitStoresOneRowWithJoinedListsAndProtectedPasswords) {
-    g_siteRecords = {"old.example:me:plain:2:0"};
+    config.siteRecords = {"old.example:me:plain:2:0"};
     for (int round = 0; round < 2; ++round) {
-        GlobalSettingsDialog dlg;
+        GlobalSettingsDialog dlg(Context());
         dlg.show();
         Find<QLineEdit>(&dlg, 1002)->setText(QStringLiteral("/t%1").arg(round));
         Find<QPlainTextEdit>(&dlg, 1006)->setPlainText("http://a/announce\r\nhttp://b/announce\n\n");
@@ -141,7 +141,7 @@ TEST_F(GlobalSettingsDialogTest, SubmitStoresOneRowWithJoinedListsAndProtectedPa
 }
 
 TEST_F(GlobalSettingsDialogTest, FirstSubmitStoresTheAddedSiteProtected) {
-    GlobalSettingsDialog dlg;
+    GlobalSettingsDialog dlg(Context());
     dlg.show();
     AddSite(dlg, "a.example", "me", "pw1", "2", "5");
     AddSite(dlg, "b.example", "me", "pw2", "3", "6");
@@ -154,7 +154,7 @@ TEST_F(GlobalSettingsDialogTest, FirstSubmitStoresTheAddedSiteProtected) {
 }
 
 TEST_F(GlobalSettingsDialogTest, LeavingTheTorrentFolderCreatesItAndItsDownBackFolder) {
-    GlobalSettingsDialog dlg;
+    GlobalSettingsDialog dlg(Context());
     dlg.show();
     QApplication::setActiveWindow(&dlg);
     const QString folder = sandbox.File(QStringLiteral("Torrents"));
@@ -171,7 +171,7 @@ TEST_F(GlobalSettingsDialogTest, LeavingTheTorrentFolderCreatesItAndItsDownBackF
 }
 
 TEST_F(GlobalSettingsDialogTest, CancelWritesNothing) {
-    GlobalSettingsDialog dlg;
+    GlobalSettingsDialog dlg(Context());
     dlg.show();
     Find<QPushButton>(&dlg, 2)->click();
     EXPECT_TRUE(Rows(kGlobalsetTable).isEmpty());

@@ -28,19 +28,20 @@ public:
             } else {
                 input = new QLineEdit(this);
             }
-            input->setObjectName(QString::number(id));
+            SetControlId(input, id);
             layout->addWidget(input);
+            inputs_.append(input);
         }
         list = new SortableList(this);
-        list->setObjectName(QStringLiteral("1001"));
+        SetControlId(list, 1001);
         list->SetOwnerData(true);
         layout->addWidget(list);
         tableName = kSeedDirInfTable;
-        inputs_ = {first, 1002, 1003, 1004, 1005};
         widths_ = widths;
         BindList(list);
     }
     void SetCurrentRow(int row) { currentRow = row; }
+    void SetTable(const QString& table) { tableName = table; }
     SortableList* list;
 
 protected:
@@ -55,7 +56,7 @@ protected:
     }
 
 private:
-    QList<int> inputs_;
+    QList<QWidget*> inputs_;
     QList<int> widths_;
 };
 
@@ -86,6 +87,25 @@ TEST_F(GridDialogTest, GridTakesTheTableColumnsWithWidthsOfAtLeastSixty) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(dlg.list->columnWidth(i), expected[i]) << i;
     EXPECT_EQ(dlg.list->GetItemCount(), 2);
     EXPECT_EQ(dlg.list->GetItemText(1, 1), QStringLiteral("/c1"));
+}
+
+TEST_F(GridDialogTest, ReloadThatFailsShowsTheErrorAndLeavesTheListAsItWas) {
+    AddFolders(2);
+    ProbeDlg dlg;
+    dlg.EnsureInitialized();
+    dlg.list->SetCheck(1, 1);
+    dlg.SetTable(QStringLiteral("NoSuchTable"));
+    dlg.LoadGridRows();
+    EXPECT_EQ(Messages(), QStringList{"no such table: NoSuchTable"});
+    ASSERT_EQ(dlg.list->GetItemCount(), 2);
+    EXPECT_EQ(dlg.list->GetItemText(1, 0), QStringLiteral("/w/f1"));
+    EXPECT_EQ(dlg.list->GetCheck(1), 1);
+
+    dlg.SetTable(kSeedDirInfTable);
+    Insert(kSeedDirInfTable, kSeedDirColumns, {"/w/new", "/c", "无", "1", "0"});
+    dlg.LoadGridRows();
+    EXPECT_EQ(dlg.list->GetItemCount(), 3);
+    EXPECT_EQ(dlg.list->GetCheck(1), 0) << "a load starts every row unticked";
 }
 
 TEST_F(GridDialogTest, RowChangeFillsInputsPieceByPiece) {
@@ -229,7 +249,7 @@ TEST_F(GridDialogTest, RowMenuDeleteCommandDeletesTheSelectedRows) {
         title = menu->title();
         EXPECT_EQ(dlg.CurrentRow(), 1) << "the selection mark";
         for (QAction* action : menu->actions()) {
-            if (action->objectName() == QLatin1String("31111")) {
+            if (ControlId(action) == 31111) {
                 EXPECT_EQ(action->text(), QStringLiteral("删除"));
                 action->trigger();
             }

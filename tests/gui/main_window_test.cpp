@@ -32,25 +32,15 @@ struct Recorder {
     int monitoringStarts = 0;
     int monitoringStops = 0;
     int dialogs = 0;
-    int passes = 0;
     QStringList seeded;
-    QList<QThread*> postLogThreads;
     std::function<void()> dialogStores;
 
     MainWindow::Services Services() {
         MainWindow::Services services;
         services.startMonitoring = [this] { ++monitoringStarts; };
         services.stopMonitoring = [this] { ++monitoringStops; };
-        services.makeFile2Torrent = [this](const QString& path) { seeded << path; };
-        services.updatePostLog = [this](const FieldPairList& values, const FieldPairList& keys) {
-            postLogThreads << QThread::currentThread();
-            return SaveRecord(values, kPostLogTable, &keys, 0);
-        };
-        services.autoPublishPass = [this] {
-            ++passes;
-            return 1;
-        };
-        services.runGlobalSet = [this](QWidget*) {
+        services.makeTorrent = [this](const QString& path) { seeded << path; };
+        services.runGlobalSettingsDialog = [this](QWidget*) {
             ++dialogs;
             if (dialogStores) dialogStores();
             return 0;
@@ -66,11 +56,15 @@ protected:
     // A configuration whose torrent folder exists, so that start-up starts monitoring.
     void Configure() {
         QDir().mkpath(box.File("torrents"));
-        ASSERT_EQ(box.WriteGlobalset({box.File("torrents"), "", "", "", "", "", ""}), 1);
+        ASSERT_EQ(box.WriteGlobalset({box.File("torrents"), "", "", "", "", ".mkv", ""}), 1);
+    }
+
+    std::unique_ptr<MainWindow> Make(const QString& handOff = QString()) {
+        return std::make_unique<MainWindow>(handOff, options, config, recorder.Services());
     }
 
     std::unique_ptr<MainWindow> Open(const QString& handOff = QString()) {
-        auto window = std::make_unique<MainWindow>(handOff, recorder.Services());
+        auto window = Make(handOff);
         window->SetTrayAvailable(true);
         window->EnsureInitialized();
         window->show();
@@ -92,14 +86,15 @@ protected:
     DatabaseSandbox box;
     RecordingMessageBox messages;
     Recorder recorder;
+    Options options;
+    CurrentConfig config;
 };
 
 TEST_F(MainWindowTest, StartUpShowsTheVersionAndRegistersTheWindow) {
     Configure();
     auto window = Open(box.File("film.mkv"));
     EXPECT_EQ(window->windowTitle(), kCaption + QStringLiteral(TESSPAR_VERSION));
-    EXPECT_EQ(g_appVersion, QStringLiteral(TESSPAR_VERSION));
-    EXPECT_EQ(g_mainWindow.load(), static_cast<MainWindowBridge*>(window.get()));
+    EXPECT_EQ(config.Get()->torrentDir, box.File("torrents"));  // the settings in force
     EXPECT_EQ(recorder.monitoringStarts, 1);
     // The command-line path is seeded after monitoring has started.
     EXPECT_EQ(recorder.seeded, QStringList{box.File("film.mkv")});
@@ -113,7 +108,7 @@ TEST_F(MainWindowTest, StartUpShowsTheVersionAndRegistersTheWindow) {
 
 TEST_F(MainWindowTest, MissingTorrentFolderEndsWithoutSeedingTheCommandLinePath) {
     ASSERT_EQ(box.WriteGlobalset({box.File("missing"), "", "", "", "", "", ""}), 1);
-    auto window = std::make_unique<MainWindow>(box.File("film.mkv"), recorder.Services());
+    auto window = Make(box.File("film.mkv"));
     window->RunUntilExit();  // returns at once
     EXPECT_TRUE(window->EndedAtStartup());
     EXPECT_EQ(recorder.dialogs, 1);
@@ -165,7 +160,7 @@ TEST_F(MainWindowTest, ExitDuringAModalDialogClosesItAndEndsTheRun) {
         });
         dialog.exec();
     };
-    window = std::make_unique<MainWindow>(QString(), recorder.Services());
+    window = Make();
     window->SetTrayAvailable(true);
     QTimer::singleShot(6000, window.get(), [&] {
         hung = true;
@@ -224,10 +219,10 @@ TEST_F(MainWindowTest, TogglesAreNormalisedAtStartAndInvertWithTheirCheckMarks) 
         int shown;
     };
     Toggle toggles[] = {
-        {32774, g_autoPublish, 5, 1},
-        {32775, g_autoStart, 0, 0},
-        {32781, g_ftpCheck, -1, 1},
-        {32779, g_privateTorrent, 1, 1},
+        {32774, options.autoPublish, 5, 1},
+        {32775, options.autoStart, 0, 0},
+        {32781, options.ftpCheck, -1, 1},
+        {32779, options.privateTorrent, 1, 1},
     };
     for (const Toggle& t : toggles) t.option = t.stored;
     auto window = Open();
@@ -259,43 +254,27 @@ TEST_F(MainWindowTest, DroppedItemsAreSeededInDropOrder) {
               (QStringList{box.File("c.mkv"), box.File("folder b"), box.File("a.rar")}));
 }
 
+// A worker tells of a torrent without waiting for the UI thread: the count is there at once, the
+// caption follows when the UI thread gets to it.
 TEST_F(MainWindowTest, TorrentMadeFromAWorkerCountsInTheCaption) {
     Configure();
     auto window = Open();
     for (int expected : {1, 2}) {
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            window->TorrentMade();
-            done = true;
-        });
-        ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
-        worker.join();
-        EXPECT_EQ(g_madeTorrentCount, expected);
-        EXPECT_EQ(window->windowTitle(), QStringLiteral("自动制作种子数：%1").arg(expected));
+        std::thread worker([&] { window->TorrentMade(); });
+        worker.join();  // returned without the UI thread running
+        EXPECT_EQ(window->MadeTorrentCount(), expected);
+        EXPECT_TRUE(WaitUntil([&] {
+            return window->windowTitle() == QStringLiteral("自动制作种子数：%1").arg(expected);
+        }));
     }
 }
 
-TEST_F(MainWindowTest, PostLogUpdateFromAWorkerRunsOnTheUiThread) {
-    auto window = Open();
-    const FieldPairList values = {{"种子路径", "/t/a.torrent"}, {"文件路径", "/c/a"},
-                                  {"已发布", "1"}, {"CID", "3"}, {"网站", "x.org"}};
-    const FieldPairList keys = {{"文件路径", "/c/a"}, {"网站", "x.org"}};
-    std::atomic<int> result{-5};
-    std::thread worker([&] { result = window->UpdatePostLog(values, keys); });
-    ASSERT_TRUE(WaitUntil([&] { return result.load() != -5; }));
-    worker.join();
-    EXPECT_EQ(result, 1);
-    ASSERT_EQ(recorder.postLogThreads.size(), 1);
-    EXPECT_EQ(recorder.postLogThreads[0], QApplication::instance()->thread());
-    const TextRowList rows = box.Rows("select * from [PostLog]");
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0].value(2), "1");
-}
-
-TEST_F(MainWindowTest, TimersRunTheProgressBarAndTheAutomaticPass) {
-    auto window = Open();
-    window->StartTimers();
+TEST_F(MainWindowTest, StartingMonitoringRunsTheProgressBar) {
+    auto window = Open();  // no Globalset row: not monitoring yet
+    EXPECT_FALSE(window->TimersRunning());
+    window->Button(1)->click();
     EXPECT_TRUE(window->TimersRunning());
+    EXPECT_EQ(recorder.monitoringStarts, 1);
     EXPECT_EQ(window->Button(1)->text(), "监控中……");
 
     GradientProgressBar* progress = window->Progress();
@@ -303,19 +282,10 @@ TEST_F(MainWindowTest, TimersRunTheProgressBarAndTheAutomaticPass) {
     EXPECT_EQ(progress->GetPos(), 99);
     window->OnTimer(1);  // reaching the upper bound starts again
     EXPECT_EQ(progress->GetPos(), 0);
-
-    window->OnTimer(2);
-    EXPECT_EQ(window->PublishPassesStarted(), 0);
-    window->Command(32774)->trigger();  // publish automatically
-    window->OnTimer(2);
-    window->OnTimer(2);  // a tick does not wait for an earlier pass
-    EXPECT_EQ(window->PublishPassesStarted(), 2);
-    window->WaitForPublishPasses();
-    EXPECT_EQ(recorder.passes, 2);
 }
 
+// Not configured, so that monitoring does not start and the start button keeps its text.
 TEST_F(MainWindowTest, LanguageFileTranslatesCaptionControlsAndMenu) {
-    Configure();
     QStringList lines = {"other==beginning", "x", "other==ending", "maindlg==beginning",
                          "Main window ", "Start", "Close", "", "Operations", "Add folders"};
     box.Write("Language00.ini", Utf16File(lines));
@@ -329,7 +299,6 @@ TEST_F(MainWindowTest, LanguageFileTranslatesCaptionControlsAndMenu) {
 }
 
 TEST_F(MainWindowTest, LanguageFileWithBareLineFeedsChangesNothing) {
-    Configure();
     box.Write("Language00.ini", Utf16File({"maindlg==beginning", "Main window", "Start"}, "\n"));
     auto window = Open();
     EXPECT_EQ(window->windowTitle(), kCaption + TESSPAR_VERSION);

@@ -15,7 +15,7 @@ class MonitoredFoldersDialogTest : public DialogFixture {
 protected:
     void SetUp() override {
         DialogFixture::SetUp();
-        g_btFileDir = sandbox.File(QStringLiteral("bt"));
+        config.copyToDir = sandbox.File(QStringLiteral("bt"));
     }
     QLineEdit* Edit(MonitoredFoldersDialog& dlg, int id) { return Find<QLineEdit>(&dlg, id); }
     void Submit(MonitoredFoldersDialog& dlg) { Find<QPushButton>(&dlg, 1)->click(); }
@@ -25,11 +25,11 @@ protected:
 
 TEST_F(MonitoredFoldersDialogTest, OpensWithItsDefaultsAndEveryRow) {
     Insert(kSeedDirInfTable, kSeedDirColumns, {"/w/a", "/c", "无", "1", "0"});
-    MonitoredFoldersDialog dlg;
+    MonitoredFoldersDialog dlg(Context());
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("增加监控目录"));
     EXPECT_EQ(Edit(dlg, 1000)->text(), QString());
-    EXPECT_EQ(Edit(dlg, 1007)->text(), g_btFileDir);
+    EXPECT_EQ(Edit(dlg, 1007)->text(), config.copyToDir);
     EXPECT_EQ(Edit(dlg, 1002)->text(), QStringLiteral("sample"));
     EXPECT_EQ(Edit(dlg, 1005)->text(), QStringLiteral("2"));
     EXPECT_EQ(Edit(dlg, 1006)->text(), QStringLiteral("0"));
@@ -42,13 +42,13 @@ TEST_F(MonitoredFoldersDialogTest, OpensWithItsDefaultsAndEveryRow) {
 }
 
 TEST_F(MonitoredFoldersDialogTest, AllFieldsClearedStoresTheDefaults) {
-    MonitoredFoldersDialog dlg;
+    MonitoredFoldersDialog dlg(Context());
     dlg.show();
     for (int id : {1000, 1007, 1002, 1005, 1006}) Edit(dlg, id)->clear();
     Submit(dlg);
     const TextRowList rows = Rows(kSeedDirInfTable);
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows.at(0), (TextRow{"c:\\httpd", g_btFileDir, "无", "123", "0"}));
+    EXPECT_EQ(rows.at(0), (TextRow{"c:\\httpd", config.copyToDir, "无", "123", "0"}));
     EXPECT_EQ(Messages(), QStringList{"提交成功，设置将在软件重新启动后生效！"});
     EXPECT_TRUE(dlg.isVisible()) << "the dialog stays open";
 }
@@ -56,7 +56,7 @@ TEST_F(MonitoredFoldersDialogTest, AllFieldsClearedStoresTheDefaults) {
 TEST_F(MonitoredFoldersDialogTest, ListedFolderInOtherCaseOverwritesTheSelectedRow) {
     Insert(kSeedDirInfTable, kSeedDirColumns, {"/w/A", "/c", "无", "1", "0"});
     Insert(kSeedDirInfTable, kSeedDirColumns, {"/w/b", "/c", "无", "1", "0"});
-    MonitoredFoldersDialog dlg;
+    MonitoredFoldersDialog dlg(Context());
     dlg.show();
     Find<SortableList>(&dlg, 1001)->SelectOnly(1);  // fills the inputs from /w/b
     Edit(dlg, 1000)->setText(QStringLiteral("/W/a"));
@@ -70,7 +70,7 @@ TEST_F(MonitoredFoldersDialogTest, ListedFolderInOtherCaseOverwritesTheSelectedR
 }
 
 TEST_F(MonitoredFoldersDialogTest, SpacesAreNotReplacedByDefaultsAndReachTheEmptyCheck) {
-    MonitoredFoldersDialog dlg;
+    MonitoredFoldersDialog dlg(Context());
     dlg.show();
     Edit(dlg, 1000)->setText(QStringLiteral("/w/x"));
     Edit(dlg, 1002)->setText(QStringLiteral("  "));
@@ -82,7 +82,7 @@ TEST_F(MonitoredFoldersDialogTest, SpacesAreNotReplacedByDefaultsAndReachTheEmpt
 }
 
 TEST_F(MonitoredFoldersDialogTest, LeavingTheCopyToFieldCreatesItsFolder) {
-    MonitoredFoldersDialog dlg;
+    MonitoredFoldersDialog dlg(Context());
     dlg.show();
     QApplication::setActiveWindow(&dlg);
     const QString folder = sandbox.File(QStringLiteral("made"));
@@ -98,7 +98,7 @@ TEST_F(MonitoredFoldersDialogTest, LeavingTheCopyToFieldCreatesItsFolder) {
 }
 
 TEST_F(MonitoredFoldersDialogTest, BrowseFillsTheFieldAndCancelEmptiesIt) {
-    MonitoredFoldersDialog dlg;
+    MonitoredFoldersDialog dlg(Context());
     dlg.show();
     QString shownTitle, shownStart;
     QString answer = QStringLiteral("/chosen/folder");

@@ -35,12 +35,12 @@ protected:
     };
     // Opens the dialog with a publisher that records instead of posting.
     std::unique_ptr<PublicationLogDialog> Open() {
-        auto dlg = std::make_unique<PublicationLogDialog>();
-        dlg->SetPublisher([this](const QString& content, const QString& torrent, int board,
-                                 const SiteRecord& site) {
+        publish = [this](const QString& content, const QString& torrent, int board,
+                         const SiteRecord& site) {
             published.append({content, torrent, site.domain, board});
             return 1;
-        });
+        };
+        auto dlg = std::make_unique<PublicationLogDialog>(Context());
         dlg->show();
         return dlg;
     }
@@ -99,8 +99,8 @@ TEST_F(PublicationLogDialogTest, DeleteSelectsByFileAndSite) {
 }
 
 TEST_F(PublicationLogDialogTest, ManualPublishingTakesTickedUnpublishedRowsOfKnownSites) {
-    g_sites[QStringLiteral("one.example")] = {"me", "pw", "one.example", 1, 9};
-    g_sites[QStringLiteral("two.example")] = {"me", "pw", "two.example", 3, 9};
+    config.sites[QStringLiteral("one.example")] = {"me", "pw", "one.example", 1, 9};
+    config.sites[QStringLiteral("two.example")] = {"me", "pw", "two.example", 3, 9};
     auto dlg = Open();
     auto* tickAll = Find<QCheckBox>(dlg.get(), 1009);
     tickAll->click();
@@ -121,7 +121,7 @@ TEST_F(PublicationLogDialogTest, ManualPublishingTakesTickedUnpublishedRowsOfKno
 }
 
 TEST_F(PublicationLogDialogTest, IntervalIsTakenWhenTheFieldLosesTheFocus) {
-    g_publishInterval = -7;
+    options.publishInterval = -7;
     auto dlg = Open();
     QApplication::setActiveWindow(dlg.get());
     auto* interval = Find<QLineEdit>(dlg.get(), 1000);
@@ -131,6 +131,6 @@ TEST_F(PublicationLogDialogTest, IntervalIsTakenWhenTheFieldLosesTheFocus) {
         interval->setFocus();
         interval->setText(QString::fromLatin1(typed));
         Find<SortableList>(dlg.get(), 1001)->setFocus();
-        EXPECT_EQ(g_publishInterval.load(), value) << typed;
+        EXPECT_EQ(options.publishInterval.load(), value) << typed;
     }
 }

@@ -23,18 +23,18 @@ protected:
 TEST_F(SmallDialogsTest, PromotionTagIsTrimmedOnOkAndKeptOnCancel) {
     const std::pair<const char*, const char*> cases[] = {{"   ", ""}, {"  [Site] ", "[Site]"}};
     for (const auto& [typed, stored] : cases) {
-        g_promoTag.Set(QStringLiteral("old"));
-        PromotionTagDialog dlg;
+        options.SetPromoTag(QStringLiteral("old"));
+        PromotionTagDialog dlg(options);
         EXPECT_EQ(Find<QLineEdit>(&dlg, 1000)->text(), QStringLiteral("old"));
         Find<QLineEdit>(&dlg, 1000)->setText(QString::fromUtf8(typed));
         Find<QPushButton>(&dlg, 1)->click();
-        EXPECT_EQ(g_promoTag.Get(), QString::fromUtf8(stored)) << typed;
+        EXPECT_EQ(options.PromoTag(), QString::fromUtf8(stored)) << typed;
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     }
-    PromotionTagDialog dlg;
+    PromotionTagDialog dlg(options);
     Find<QLineEdit>(&dlg, 1000)->setText(QStringLiteral("new"));
     Find<QPushButton>(&dlg, 2)->click();
-    EXPECT_EQ(g_promoTag.Get(), QStringLiteral("[Site]"));
+    EXPECT_EQ(options.PromoTag(), QStringLiteral("[Site]"));
 }
 
 TEST_F(SmallDialogsTest, FeatureEditTurnsTypedTextToLowerCaseAndStoresIt) {
@@ -116,8 +116,8 @@ TEST_F(SmallDialogsTest, FeatureBrowseTakesTheChosenFile) {
 TEST_F(SmallDialogsTest, AboutBoxShowsNameVersionAndIcon) {
     AboutDialog dlg;
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("MorvaneQuillory"));
-    auto* icon = dlg.findChild<QLabel*>(QStringLiteral("static1"));
-    auto* text = dlg.findChild<QLabel*>(QStringLiteral("static2"));
+    auto* icon = dlg.findChild<QLabel*>(QStringLiteral("iconLabel"));
+    auto* text = dlg.findChild<QLabel*>(QStringLiteral("versionLabel"));
     ASSERT_TRUE(icon && text);
     EXPECT_FALSE(icon->pixmap().isNull());
     EXPECT_EQ(text->text(), QStringLiteral("Tesspar，1.0 版"));

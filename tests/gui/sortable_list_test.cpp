@@ -193,6 +193,36 @@ TEST(SortableListTest, StoreFollowsInsertsDeletesAndFilters) {
     EXPECT_EQ(t.list.GetCheck(0), 0);
 }
 
+TEST(SortableListTest, LoadedRowsReplaceTheOldOnesInOneResetFittedToTheColumns) {
+    const TextRowList loaded = {{"/srv/a", "/data", "无", "", ""},
+                                {"/srv/b", "/data", "无", "", ""}};
+    struct Case {
+        int columns;
+        TextRowList shown;
+    };
+    const Case cases[] = {
+        {2, {{"/srv/a", "/data"}, {"/srv/b", "/data"}}},
+        // Columns beyond the row's cells stay empty.
+        {7, {{"/srv/a", "/data", "无", "", "", "", ""}, {"/srv/b", "/data", "无", "", "", "", ""}}},
+        // Without columns every row still has its one (empty) cell.
+        {0, {{""}, {""}}},
+    };
+    for (const Case& c : cases) {
+        ListUnderTest t(/*ownerData=*/true, /*checkImages=*/1, c.columns);
+        for (const char* old : {"x", "y", "z"}) t.Add({QString::fromLatin1(old)});
+        t.list.SetCheck(1, 1);
+        int resets = 0;
+        int inserts = 0;
+        QObject::connect(t.list.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+        QObject::connect(t.list.model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+        t.list.LoadRows(loaded);
+        EXPECT_EQ(t.list.GetRowStore(), c.shown) << c.columns;
+        EXPECT_EQ(t.list.GetCheck(1), 0) << "ticks go with the old rows";
+        EXPECT_EQ(resets, 1) << c.columns;
+        EXPECT_EQ(inserts, 0) << c.columns;
+    }
+}
+
 TEST(SortableListTest, SelectedRowsStayHighlightedWithoutFocus) {
     ListUnderTest t(/*ownerData=*/false);
     const QPalette colours = t.list.palette();

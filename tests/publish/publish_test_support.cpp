@@ -36,10 +36,7 @@ void PublishTest::FreshRun() {
 void PublishTest::OpenTestDatabase() { ASSERT_EQ(OpenDatabase(sandbox_.File(kDatabaseFileName)), 1); }
 
 TextRowList PublishTest::PostLogRows() const {
-    TextRowList rows;
-    LoadQuery(QStringLiteral("select * from [PostLog] order by [文件路径], [网站]"), nullptr, 0, &rows,
-              QString(), 0);
-    return rows;
+    return SelectRows(QStringLiteral("select * from [PostLog] order by [文件路径], [网站]"));
 }
 
 QStringList PublishTest::LogLines() const {

@@ -1,5 +1,6 @@
 #include "gui/dialogs/colored_dialog.h"
 
+#include "gui/dialogs/control_id.h"
 #include "gui/dialogs/control_text.h"
 #include "support/program_path.h"
 #include "support/text_file_reader.h"
@@ -26,16 +27,6 @@ const QColor kScrollBarText(0, 0, 255);
 // Section lines are at most 255 characters; the buffer keeps the line end, which is part of the
 // comparison (a file saved with bare LF line ends matches no section).
 constexpr int kLineBuffer = 256;
-
-bool IsTemplateName(const QString& name) {
-    QStringView digits(name);
-    if (name.startsWith(QLatin1String("static"))) digits = digits.mid(6);
-    if (digits.isEmpty()) return false;
-    for (QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    }
-    return true;
-}
 
 // Reads the next text line of a section. The section's closing line ends it early, so that a
 // section shorter than its dialog never hands the next section's texts to the remaining controls.
@@ -141,7 +132,7 @@ void ColoredDialog::done(int r) {
 QList<QWidget*> ColoredDialog::TemplateChildren() const {
     QList<QWidget*> children;
     for (QWidget* child : findChildren<QWidget*>()) {
-        if (IsTemplateName(child->objectName())) children.append(child);
+        if (ControlId(child).has_value()) children.append(child);
     }
     return children;
 }
@@ -183,7 +174,7 @@ void ColoredDialog::ApplyControlColours() {
             qobject_cast<QRadioButton*>(child) || qobject_cast<QGroupBox*>(child)) {
             SetTextColour(child, staticText);
         } else if (auto* bar = qobject_cast<QScrollBar*>(child);
-                   bar && IsTemplateName(bar->objectName())) {
+                   bar && ControlId(bar).has_value()) {
             SetTextColour(bar, kScrollBarText);
         }
     }

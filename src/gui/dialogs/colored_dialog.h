@@ -8,9 +8,9 @@
 class QMenuBar;
 
 // A dialog with its own background colour, colours for its controls, and texts taken from the UI
-// language file Language00.ini. The controls of a dialog's template are the descendant widgets whose
-// object name is their numeric id ("1000") or, for static texts without an id, "static<n>"; their
-// template order is the order of the .ui file.
+// language file Language00.ini. The controls of a dialog's template are the descendant widgets that
+// carry a control id (control_id.h), static texts included; their template order is the order of
+// the .ui file.
 class ColoredDialog : public QDialog {
     Q_OBJECT
 public:

@@ -29,23 +29,23 @@ FeatureStringsDialog::FeatureStringsDialog(QWidget* parent)
     : GridDialog(136, parent), ui_(std::make_unique<Ui::FeatureStringsDialog>()) {
     ui_->setupUi(this);
     tableName = kIntroductionTable;
-    ui_->c1001->SetListOptions(0, 0);
-    BindList(ui_->c1001);
-    ui_->c1000->setValidator(new LowerCaseValidator(ui_->c1000));
+    ui_->featureList->SetListOptions(0, 0);
+    BindList(ui_->featureList);
+    ui_->featureEdit->setValidator(new LowerCaseValidator(ui_->featureEdit));
     chooseFile_ = [](QWidget* owner, const QString& filter) {
         return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
     };
 
-    connect(ui_->c1, &QPushButton::clicked, this, &FeatureStringsDialog::OnSubmit);
-    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui_->c3, &QPushButton::clicked, this, &FeatureStringsDialog::OnBrowse);
+    connect(ui_->submitButton, &QPushButton::clicked, this, &FeatureStringsDialog::OnSubmit);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->browseButton, &QPushButton::clicked, this, &FeatureStringsDialog::OnBrowse);
 }
 
 FeatureStringsDialog::~FeatureStringsDialog() = default;
 
 int FeatureStringsDialog::OnInitDialog() {
     keyColumns = {0};
-    inputControls = {1000, 1002};
+    inputControls = {ui_->featureEdit, ui_->pathEdit};
     columnWidths = {180, 220};
     SetupGrid();
     LoadGridRows();
@@ -55,15 +55,15 @@ int FeatureStringsDialog::OnInitDialog() {
 void FeatureStringsDialog::OnBrowse() {
     const QString chosen =
         chooseFile_(this, QStringLiteral("配置文件 (*.ini);;所有文件 (*)"));
-    if (!chosen.isEmpty()) ui_->c1002->setText(QDir::toNativeSeparators(chosen));
+    if (!chosen.isEmpty()) ui_->pathEdit->setText(QDir::toNativeSeparators(chosen));
 }
 
 void FeatureStringsDialog::OnSubmit() {
-    if (ui_->c1000->text().trimmed().isEmpty()) {
+    if (ui_->featureEdit->text().trimmed().isEmpty()) {
         ShowMessage(QStringLiteral("特征字符串不能为空！"), kErrorCaption);
         return;
     }
-    const QString path = ui_->c1002->text().trimmed();
+    const QString path = ui_->pathEdit->text().trimmed();
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         ShowMessage(QStringLiteral("此配置文件路径不存在！"), kErrorCaption);
         return;
@@ -73,7 +73,10 @@ void FeatureStringsDialog::OnSubmit() {
     if (SubmitInputs(QList<int>{0}, QString(), 0) == 0) SubmitInputs(std::nullopt, QString(), 1);
 }
 
-int RunFeatureStringsDialog(QWidget* parent) {
+int RunFeatureStringsDialog(QWidget* parent, const DialogContext& context) {
     FeatureStringsDialog dlg(parent);
-    return dlg.exec();
+    const int result = dlg.exec();
+    // Rows may have been added or deleted.
+    if (context.settingsChanged) context.settingsChanged();
+    return result;
 }

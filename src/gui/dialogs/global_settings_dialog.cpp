@@ -1,6 +1,5 @@
 #include "gui/dialogs/global_settings_dialog.h"
 
-#include "config/run_settings.h"
 #include "data/database.h"
 #include "data/password_protection.h"
 #include "data/table_names.h"
@@ -42,23 +41,27 @@ QString LinesOf(const QStringList& items) {
 }
 }  // namespace
 
-GlobalSettingsDialog::GlobalSettingsDialog(QWidget* parent)
-    : GridDialog(131, parent), ui_(std::make_unique<Ui::GlobalSettingsDialog>()) {
+GlobalSettingsDialog::GlobalSettingsDialog(const DialogContext& context, QWidget* parent)
+    : GridDialog(131, parent), ui_(std::make_unique<Ui::GlobalSettingsDialog>()), context_(context) {
     ui_->setupUi(this);
     languageSection = QStringLiteral("GlobalSetdlg");
     tableName = kGlobalsetTable;
     setWindowIcon(QApplication::windowIcon());
     backgroundColour = QColor(200, 250, 108);  // kept, though this dialog is drawn in the standard colours
 
-    connect(ui_->c1, &QPushButton::clicked, this, &GlobalSettingsDialog::OnSubmit);
-    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui_->c1004, &QPushButton::clicked, this, [this] { Browse(ui_->c1002); });
-    connect(ui_->c1005, &QPushButton::clicked, this, [this] { Browse(ui_->c1003); });
-    connect(ui_->c1009, &QPushButton::clicked, this, [this] { Browse(ui_->c1008); });
-    connect(ui_->c1016, &QPushButton::clicked, this, &GlobalSettingsDialog::OnAddSite);
-    connect(ui_->c1017, &QPushButton::clicked, this, &GlobalSettingsDialog::OnDeleteSite);
-    OnFocusOut(ui_->c1003, [this] { CreateMissingFolder(ui_->c1003->text()); });
-    OnFocusOut(ui_->c1002, [this] { OnTorrentFolderLeft(); });
+    connect(ui_->submitButton, &QPushButton::clicked, this, &GlobalSettingsDialog::OnSubmit);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->browseTorrentFolderButton, &QPushButton::clicked, this,
+            [this] { Browse(ui_->torrentFolderEdit); });
+    connect(ui_->browseBtFolderButton, &QPushButton::clicked, this,
+            [this] { Browse(ui_->btFolderEdit); });
+    connect(ui_->browsePromoFolderButton, &QPushButton::clicked, this,
+            [this] { Browse(ui_->promoFolderEdit); });
+    connect(ui_->addSiteButton, &QPushButton::clicked, this, &GlobalSettingsDialog::OnAddSite);
+    connect(ui_->deleteSiteButton, &QPushButton::clicked, this,
+            &GlobalSettingsDialog::OnDeleteSite);
+    OnFocusOut(ui_->btFolderEdit, [this] { CreateMissingFolder(ui_->btFolderEdit->text()); });
+    OnFocusOut(ui_->torrentFolderEdit, [this] { OnTorrentFolderLeft(); });
 }
 
 GlobalSettingsDialog::~GlobalSettingsDialog() = default;
@@ -66,23 +69,26 @@ GlobalSettingsDialog::~GlobalSettingsDialog() = default;
 int GlobalSettingsDialog::OnInitDialog() {
     GridDialog::OnInitDialog();
     keyColumns = {0};
-    inputControls = {1002, 1003, 1008, 1006, 1007, 1010, 1015};
-    ui_->c1002->setText(g_torrentDir);
-    ui_->c1003->setText(g_btFileDir);
-    ui_->c1008->setText(g_promoFileDir);
-    ui_->c1015->clear();
-    for (const QString& record : g_siteRecords) {
-        if (!record.isEmpty()) ui_->c1015->addItem(MaskedSiteRecord(record), record);
+    inputControls = {ui_->torrentFolderEdit, ui_->btFolderEdit, ui_->promoFolderEdit,
+                     ui_->trackersEdit,      ui_->nodesEdit,    ui_->triggerTypesEdit,
+                     ui_->siteCombo};
+    const RunConfigPtr config = context_.config.Get();
+    ui_->torrentFolderEdit->setText(config->torrentDir);
+    ui_->btFolderEdit->setText(config->copyToDir);
+    ui_->promoFolderEdit->setText(config->promoDir);
+    ui_->siteCombo->clear();
+    for (const QString& record : config->siteRecords) {
+        if (!record.isEmpty()) ui_->siteCombo->addItem(MaskedSiteRecord(record), record);
     }
-    ui_->c1015->setCurrentIndex(ui_->c1015->count() > 0 ? 0 : -1);
-    ui_->c1006->setPlainText(LinesOf(g_trackers));
+    ui_->siteCombo->setCurrentIndex(ui_->siteCombo->count() > 0 ? 0 : -1);
+    ui_->trackersEdit->setPlainText(LinesOf(config->trackers));
     QStringList nodes;
-    for (const DhtNode& node : g_dhtNodes)
+    for (const DhtNode& node : config->dhtNodes)
         nodes.append(QStringLiteral("%1:%2").arg(FromCodePage(node.host)).arg(node.port));
-    ui_->c1007->setPlainText(LinesOf(nodes));
+    ui_->nodesEdit->setPlainText(LinesOf(nodes));
     QString types;
-    for (const QString& type : g_triggerTypes) types += type + QLatin1Char('|');
-    ui_->c1010->setText(RemoveTrailing(types, QLatin1Char('|')));
+    for (const QString& type : config->triggerTypes) types += type + QLatin1Char('|');
+    ui_->triggerTypesEdit->setText(RemoveTrailing(types, QLatin1Char('|')));
     SetupGrid();
     LoadGridRows();
     return 1;
@@ -95,7 +101,7 @@ void GlobalSettingsDialog::Browse(QLineEdit* target) {
 }
 
 void GlobalSettingsDialog::OnTorrentFolderLeft() {
-    const QString folder = ui_->c1002->text();
+    const QString folder = ui_->torrentFolderEdit->text();
     CreateMissingFolder(folder);
     // An empty field names no folder: no DownBack folder beside whatever the working folder is.
     if (folder.isEmpty()) return;
@@ -103,19 +109,19 @@ void GlobalSettingsDialog::OnTorrentFolderLeft() {
 }
 
 void GlobalSettingsDialog::OnAddSite() {
-    const QString domain = ui_->c1013->text().trimmed();
+    const QString domain = ui_->domainEdit->text().trimmed();
     if (domain.isEmpty()) {
         ShowMessage(QStringLiteral("网址不能为空"), kErrorCaption);
         return;
     }
-    if (ui_->c1015->findText(domain, Qt::MatchStartsWith) >= 0) {
+    if (ui_->siteCombo->findText(domain, Qt::MatchStartsWith) >= 0) {
         ShowMessage(QStringLiteral("该网址已经存在，禁止重复添加！"), kErrorCaption);
         return;
     }
-    const QString account = ui_->c1011->text().trimmed();
-    const QString password = ui_->c1012->text().trimmed();
-    const QString siteType = ui_->c1014->text().trimmed();
-    QString boardId = ui_->c1018->text().trimmed();
+    const QString account = ui_->accountEdit->text().trimmed();
+    const QString password = ui_->passwordEdit->text().trimmed();
+    const QString siteType = ui_->siteTypeEdit->text().trimmed();
+    QString boardId = ui_->boardIdEdit->text().trimmed();
     if (boardId.isEmpty()) boardId = QStringLiteral("0");
     // ":" and "|" separate the fields and the records: such a field would split its record
     // wrongly when it is read back. The password is protected, which removes both.
@@ -134,30 +140,30 @@ void GlobalSettingsDialog::OnAddSite() {
     }
     const QString record = QStringLiteral("%1:%2:%3:%4:%5")
                                .arg(domain, account, storedPassword, siteType, boardId);
-    ui_->c1015->addItem(MaskedSiteRecord(record), record);
-    ui_->c1015->setCurrentIndex(ui_->c1015->count() - 1);
-    ui_->c1012->clear();
+    ui_->siteCombo->addItem(MaskedSiteRecord(record), record);
+    ui_->siteCombo->setCurrentIndex(ui_->siteCombo->count() - 1);
+    ui_->passwordEdit->clear();
 }
 
 void GlobalSettingsDialog::OnDeleteSite() {
-    const int selected = ui_->c1015->currentIndex();
-    if (selected >= 0) ui_->c1015->removeItem(selected);
-    ui_->c1015->setCurrentIndex(ui_->c1015->count() > 0 ? 0 : -1);
+    const int selected = ui_->siteCombo->currentIndex();
+    if (selected >= 0) ui_->siteCombo->removeItem(selected);
+    ui_->siteCombo->setCurrentIndex(ui_->siteCombo->count() > 0 ? 0 : -1);
 }
 
 QStringList GlobalSettingsDialog::SiteRecords() const {
     QStringList records;
-    for (int i = 0; i < ui_->c1015->count(); ++i)
-        records.append(ui_->c1015->itemData(i).toString());
+    for (int i = 0; i < ui_->siteCombo->count(); ++i)
+        records.append(ui_->siteCombo->itemData(i).toString());
     return records;
 }
 
 void GlobalSettingsDialog::OnSubmit() {
-    ui_->c1006->setPlainText(JoinLines(ui_->c1006->toPlainText()));
-    ui_->c1007->setPlainText(JoinLines(ui_->c1007->toPlainText()));
-    QStringList values = {ui_->c1002->text(),          ui_->c1003->text(),
-                          ui_->c1008->text(),          ui_->c1006->toPlainText(),
-                          ui_->c1007->toPlainText(),   ui_->c1010->text()};
+    ui_->trackersEdit->setPlainText(JoinLines(ui_->trackersEdit->toPlainText()));
+    ui_->nodesEdit->setPlainText(JoinLines(ui_->nodesEdit->toPlainText()));
+    QStringList values = {ui_->torrentFolderEdit->text(), ui_->btFolderEdit->text(),
+                          ui_->promoFolderEdit->text(),   ui_->trackersEdit->toPlainText(),
+                          ui_->nodesEdit->toPlainText(),  ui_->triggerTypesEdit->text()};
     QString sites;
     bool protectedAll = true;
     for (const QString& record : SiteRecords()) {
@@ -176,12 +182,13 @@ void GlobalSettingsDialog::OnSubmit() {
     const int saved = protectedAll && !pairs.isEmpty()
                           ? SaveRecord(pairs, kGlobalsetTable, &everyRow, 0)
                           : 0;
+    if (saved == 1 && context_.settingsChanged) context_.settingsChanged();
     ShowMessage(saved == 1 ? QStringLiteral("提交成功，设置将在软件重新启动后生效！")
                            : QStringLiteral("提交失败！"));
     accept();
 }
 
-int RunGlobalSettingsDialog(QWidget* parent) {
-    GlobalSettingsDialog dlg(parent);
+int RunGlobalSettingsDialog(QWidget* parent, const DialogContext& context) {
+    GlobalSettingsDialog dlg(context, parent);
     return dlg.exec();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/dialogs/dialog_context.h"
 #include "gui/dialogs/grid_dialog.h"
 
 #include <memory>
@@ -9,12 +10,12 @@ class GlobalSettingsDialog;
 }
 
 // The global settings (the one row of table Globalset): working folders, trackers, DHT nodes,
-// trigger types and the publishing sites. It shows the values loaded at start-up and writes the
-// whole row on submit; they apply after a restart.
+// trigger types and the publishing sites. It shows the settings in force and writes the whole
+// row on submit; work that starts later takes them, the watchers after a restart.
 class GlobalSettingsDialog : public GridDialog {
     Q_OBJECT
 public:
-    explicit GlobalSettingsDialog(QWidget* parent = nullptr);
+    explicit GlobalSettingsDialog(const DialogContext& context, QWidget* parent = nullptr);
     ~GlobalSettingsDialog() override;
 
     void OnSubmit();
@@ -31,4 +32,5 @@ private:
     void OnTorrentFolderLeft();
 
     std::unique_ptr<Ui::GlobalSettingsDialog> ui_;
+    DialogContext context_;
 };

@@ -42,20 +42,13 @@ void GridDialog::WireRowMenu() {
     connect(list_, &QWidget::customContextMenuRequested, this, [this] { ShowRowMenu(); });
 }
 
-bool GridDialog::ListIsWindow() const { return list_->IsWindow() && useList == 1; }
-
-QWidget* GridDialog::Control(int id) const {
-    return findChild<QWidget*>(QString::number(id));
-}
+bool GridDialog::ListIsAttached() const { return list_->IsAttached(); }
 
 void GridDialog::SetupGrid() {
-    // The header row is all that is wanted here, so no row is read: a large table costs nothing.
-    TextRowList rows;
-    LoadQuery(QStringLiteral("select * from [%1] where 0").arg(tableName), nullptr, 0, &rows,
-              QString(), 1);
-    columnNames = rows.value(0);
+    // The column names are all that is wanted here, so no row is read: a large table costs nothing.
+    columnNames = RunSelect(QStringLiteral("select * from [%1] where 0").arg(tableName)).columns;
     if (headings.isEmpty()) headings = columnNames;
-    if (!list_->IsWindow()) return;
+    if (!list_->IsAttached()) return;
     for (int i = 0; i < headings.size(); ++i) {
         const int width = std::max(columnWidths.value(i, kMinimumColumnWidth), kMinimumColumnWidth);
         list_->InsertColumn(i, headings.at(i), width);
@@ -63,14 +56,13 @@ void GridDialog::SetupGrid() {
 }
 
 void GridDialog::LoadGridRows() {
-    const QString statement = QStringLiteral("select * from [%1]").arg(tableName);
-    if (ListIsWindow()) {
-        LoadQuery(statement, list_, 0, nullptr, QStringLiteral("SortableList"), 0);
+    QueryResult result = RunSelect(QStringLiteral("select * from [%1]").arg(tableName));
+    if (!ListIsAttached()) {
+        list_->SetRows(result.rows);
         return;
     }
-    TextRowList rows;
-    LoadQuery(statement, nullptr, 0, &rows, QString(), 0);
-    list_->SetRows(rows);
+    // A statement that failed leaves the list as it was.
+    if (result.ok) list_->LoadRows(std::move(result.rows));
 }
 
 int GridDialog::DeleteRowInDatabase(int row) {
@@ -89,14 +81,13 @@ int GridDialog::DeleteRowInDatabase(int row) {
         return 0;
     }
     condition.chop(5);  // the last " and "
-    return LoadQuery(QStringLiteral("select * from [%1] where%2").arg(tableName, condition),
-                     nullptr, 1, nullptr, QString(), 0);
+    return DeleteSelected(QStringLiteral("select * from [%1] where%2").arg(tableName, condition));
 }
 
 std::optional<QStringList> GridDialog::CollectInputs() {
     QStringList values;
-    for (int id : inputControls) {
-        const QString text = WindowText(Control(id)).trimmed();
+    for (const QWidget* input : inputControls) {
+        const QString text = WindowText(input).trimmed();
         if (text.isEmpty()) {
             ShowMessage(kEmptyInput, kErrorCaption);
             return std::nullopt;
@@ -158,7 +149,7 @@ int GridDialog::SaveInputs(const QStringList& values, int modify) {
     if (pairs.isEmpty()) return 0;
     if (SaveRecord(pairs, tableName, haveKeys ? &keys : nullptr, 0) == 0) return 0;
 
-    if (!ListIsWindow()) return 1;
+    if (!ListIsAttached()) return 1;
     const int n = std::min<int>(values.size(), list_->GetColumnCount());
     if (modify == 1) {
         for (int column = 0; column < n; ++column)
@@ -180,7 +171,7 @@ int GridDialog::OnRowChanged(int item) {
     currentRow = item;
     const int columns = std::min<int>(inputControls.size(), list_->GetColumnCount());
     for (int i = 0; i < columns; ++i) {
-        QWidget* control = Control(inputControls.at(i));
+        QWidget* control = inputControls.at(i);
         if (!control) continue;
         const QString text = list_->GetItemText(currentRow, i);
         QStringList pieces;
@@ -217,7 +208,7 @@ void GridDialog::ShowRowMenu() {
     Ui::RowMenu rowMenu;
     rowMenu.setupUi(&menu);
     currentRow = list_->GetSelectionMark();
-    connect(rowMenu.c31111, &QAction::triggered, this, [this] { OnCommand(kDeleteCommand); });
+    connect(rowMenu.deleteAction, &QAction::triggered, this, [this] { OnCommand(kDeleteCommand); });
     menu.exec(QCursor::pos());
 }
 

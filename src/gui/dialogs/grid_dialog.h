@@ -10,13 +10,13 @@
 
 class SortableList;
 
-// A dialog bound to one database table: the table in a sortable list (control 1001), the
-// selected row copied into input controls (one per column), the inputs written back as a new or
-// changed row, selected rows deleted. Everything is written at once; nothing is deferred.
+// A dialog bound to one database table: the table in a sortable list, the selected row copied
+// into input controls (one per column), the inputs written back as a new or changed row, selected
+// rows deleted. Everything is written at once; nothing is deferred.
 class GridDialog : public ColoredDialog {
     Q_OBJECT
 public:
-    static constexpr int kDeleteCommand = 31111;  // row menu "删除"
+    static constexpr int kDeleteCommand = 31111;  // the row menu's "删除", by its control id
 
     GridDialog(int resourceId, QWidget* parent);
     ~GridDialog() override;
@@ -42,27 +42,26 @@ public:
     virtual int OnRowChanged(int item);
     // Deletes every selected row from the table and the list, highest index first.
     virtual void DeleteSelectedRows();
-    // The row menu (169) at the cursor; its command comes back through OnCommand.
+    // The row menu at the cursor; its command comes back through OnCommand.
     void ShowRowMenu();
-    // Commands routed by the base before the dialog's own: 31111 deletes the selected rows.
+    // Commands routed by the base before the dialog's own: kDeleteCommand deletes the selected
+    // rows.
     virtual void OnCommand(int id);
 
     SortableList* List() const { return list_; }
     int CurrentRow() const { return currentRow; }
     const TextRow& ColumnNames() const { return columnNames; }
     const QString& TableName() const { return tableName; }
-    // The template control with the given id, or nullptr.
-    QWidget* Control(int id) const;
 
 protected:
-    // The data exchange of control 1001: the list becomes the dialog's list window.
+    // The template's list takes the place of the hidden one the dialog starts with.
     void BindList(SortableList* list);
-    // Right click on list 1001 opens the row menu.
+    // A right click on the list opens the row menu.
     void WireRowMenu();
 
-    int useList = 1;
     QList<int> keyColumns;
-    QList<int> inputControls;
+    // One input per column, in column order.
+    QList<QWidget*> inputControls;
     int currentRow = -1;
     QString tableName;
     TextRow columnNames;
@@ -71,7 +70,7 @@ protected:
 
 private:
     int FindRowByColumns(const QStringList& values, const QList<int>& columns) const;
-    bool ListIsWindow() const;
+    bool ListIsAttached() const;
 
     SortableList* list_;
     QList<int> deleting_;

@@ -23,39 +23,30 @@ QVariant ListRowModel::headerData(int section, Qt::Orientation orientation, int 
     return QVariant();
 }
 
-void ListRowModel::BeginBulk() {
-    if (bulkDepth_++ == 0) beginResetModel();
-}
-
-void ListRowModel::EndBulk() {
-    if (bulkDepth_ == 0) return;
-    if (--bulkDepth_ == 0) endResetModel();
-}
-
 int ListRowModel::InsertColumn(int column, const QString& heading) {
     column = std::clamp(column, 0, static_cast<int>(headings_.size()));
-    if (!bulk()) beginInsertColumns(QModelIndex(), column, column);
+    beginInsertColumns(QModelIndex(), column, column);
     headings_.insert(column, heading);
     for (TextRow& row : rows_) {
         if (row.size() >= column) row.insert(column, QString());
     }
-    if (!bulk()) endInsertColumns();
+    endInsertColumns();
     return column;
 }
 
 int ListRowModel::InsertRow(int row, const TextRow& cells) {
     row = std::clamp(row, 0, static_cast<int>(rows_.size()));
-    if (!bulk()) beginInsertRows(QModelIndex(), row, row);
+    beginInsertRows(QModelIndex(), row, row);
     rows_.insert(row, cells);
     checks_.insert(row, 0);
-    if (!bulk()) endInsertRows();
+    endInsertRows();
     return row;
 }
 
 bool ListRowModel::SetCell(int row, int column, const QString& text) {
     if (row < 0 || row >= rows_.size() || column < 0 || column >= rows_[row].size()) return false;
     rows_[row][column] = text;
-    if (!bulk()) emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
+    emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
     return true;
 }
 
@@ -66,30 +57,42 @@ QString ListRowModel::Cell(int row, int column) const {
 
 bool ListRowModel::RemoveRow(int row) {
     if (row < 0 || row >= rows_.size()) return false;
-    if (!bulk()) beginRemoveRows(QModelIndex(), row, row);
+    beginRemoveRows(QModelIndex(), row, row);
     rows_.removeAt(row);
     checks_.removeAt(row);
-    if (!bulk()) endRemoveRows();
+    endRemoveRows();
     return true;
 }
 
 void ListRowModel::RemoveAllRows() {
-    if (!bulk()) beginResetModel();
+    beginResetModel();
     rows_.clear();
     checks_.clear();
-    if (!bulk()) endResetModel();
+    endResetModel();
+}
+
+void ListRowModel::LoadRows(TextRowList rows) {
+    const qsizetype columns = headings_.size();
+    for (TextRow& row : rows) {
+        row.resize(std::min(row.size(), columns));
+        row.resize(std::max<qsizetype>(1, columns));
+    }
+    beginResetModel();
+    rows_ = std::move(rows);
+    checks_ = QList<int>(rows_.size(), 0);
+    endResetModel();
 }
 
 void ListRowModel::ReplaceRows(const TextRowList& rows) {
-    if (!bulk()) beginResetModel();
+    beginResetModel();
     rows_ = rows;
     checks_.resize(rows_.size(), 0);
-    if (!bulk()) endResetModel();
+    endResetModel();
 }
 
 void ListRowModel::Reorder(const std::vector<int>& order, bool carryState) {
     if (static_cast<qsizetype>(order.size()) != rows_.size()) return;
-    if (!bulk()) emit layoutAboutToBeChanged();
+    emit layoutAboutToBeChanged();
     TextRowList rows;
     rows.reserve(rows_.size());
     QList<int> checks;
@@ -99,20 +102,18 @@ void ListRowModel::Reorder(const std::vector<int>& order, bool carryState) {
         if (carryState) checks.append(checks_.at(old));
     }
     rows_ = std::move(rows);
-    if (carryState) checks_ = std::move(checks);
-    if (!bulk()) {
-        if (carryState) {
-            std::vector<int> newPosition(order.size());
-            for (size_t j = 0; j < order.size(); ++j) newPosition[order[j]] = static_cast<int>(j);
-            const QModelIndexList before = persistentIndexList();
-            QModelIndexList after;
-            after.reserve(before.size());
-            for (const QModelIndex& old : before)
-                after.append(index(newPosition[old.row()], old.column()));
-            changePersistentIndexList(before, after);
-        }
-        emit layoutChanged();
+    if (carryState) {
+        checks_ = std::move(checks);
+        std::vector<int> newPosition(order.size());
+        for (size_t j = 0; j < order.size(); ++j) newPosition[order[j]] = static_cast<int>(j);
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& old : before)
+            after.append(index(newPosition[old.row()], old.column()));
+        changePersistentIndexList(before, after);
     }
+    emit layoutChanged();
 }
 
 int ListRowModel::Check(int row) const { return checks_.value(row, 0); }
@@ -120,7 +121,7 @@ int ListRowModel::Check(int row) const { return checks_.value(row, 0); }
 bool ListRowModel::SetCheckState(int row, int value) {
     if (row < 0 || row >= checks_.size()) return false;
     checks_[row] = value;
-    if (!bulk()) emit dataChanged(index(row, 0), index(row, 0), {Qt::DecorationRole});
+    emit dataChanged(index(row, 0), index(row, 0), {Qt::DecorationRole});
     return true;
 }
 

@@ -10,8 +10,7 @@
 #include <vector>
 
 // The row store of the sortable list: every row's texts and its check state. The view asks only
-// for the cells it shows. Changes made between BeginBulk and EndBulk reach the view as one reset,
-// so a load of many rows costs no per-row notification.
+// for the cells it shows.
 class ListRowModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -22,9 +21,6 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    void BeginBulk();
-    void EndBulk();
-
     int InsertColumn(int column, const QString& heading);
     QString Heading(int column) const { return headings_.value(column); }
 
@@ -33,6 +29,10 @@ public:
     QString Cell(int row, int column) const;
     bool RemoveRow(int row);
     void RemoveAllRows();
+    // Replaces every row in one reset, so a load of many rows costs no per-row notification. Each
+    // row keeps the cells that have a column and is padded to the column count (at least one
+    // cell); every check state is 0.
+    void LoadRows(TextRowList rows);
     // Replaces the rows; check states keep their positions, new ones are 0.
     void ReplaceRows(const TextRowList& rows);
     // Puts the rows in the given order (order[j] = the old index of the row that goes to j).
@@ -48,12 +48,9 @@ public:
     bool HasCheckImages() const { return !unticked_.isNull(); }
 
 private:
-    bool bulk() const { return bulkDepth_ > 0; }
-
     QStringList headings_;
     TextRowList rows_;
     QList<int> checks_;
     QPixmap unticked_;
     QPixmap ticked_;
-    int bulkDepth_ = 0;
 };

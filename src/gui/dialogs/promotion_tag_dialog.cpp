@@ -1,25 +1,24 @@
 #include "gui/dialogs/promotion_tag_dialog.h"
 
-#include "config/run_settings.h"
 #include "gui/dialogs/dialog_entry_points.h"
 #include "ui_promotion_tag_dialog.h"
 
-PromotionTagDialog::PromotionTagDialog(QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::PromotionTagDialog>()) {
+PromotionTagDialog::PromotionTagDialog(Options& options, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::PromotionTagDialog>()), options_(options) {
     ui_->setupUi(this);
-    ui_->c1000->setText(g_promoTag.Get());
-    connect(ui_->c1, &QPushButton::clicked, this, &PromotionTagDialog::accept);
-    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::reject);
+    ui_->tagEdit->setText(options_.PromoTag());
+    connect(ui_->okButton, &QPushButton::clicked, this, &PromotionTagDialog::accept);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 PromotionTagDialog::~PromotionTagDialog() = default;
 
 void PromotionTagDialog::accept() {
-    g_promoTag.Set(ui_->c1000->text().trimmed());
+    options_.SetPromoTag(ui_->tagEdit->text().trimmed());
     QDialog::accept();
 }
 
-int RunPromotionTagDialog(QWidget* parent) {
-    PromotionTagDialog dlg(parent);
+int RunPromotionTagDialog(QWidget* parent, const DialogContext& context) {
+    PromotionTagDialog dlg(context.options, parent);
     return dlg.exec();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/options.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -13,11 +15,12 @@ class PromotionTagDialog;
 class PromotionTagDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit PromotionTagDialog(QWidget* parent = nullptr);
+    explicit PromotionTagDialog(Options& options, QWidget* parent = nullptr);
     ~PromotionTagDialog() override;
 
     void accept() override;
 
 private:
     std::unique_ptr<Ui::PromotionTagDialog> ui_;
+    Options& options_;
 };

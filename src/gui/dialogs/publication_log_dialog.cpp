@@ -1,12 +1,10 @@
 #include "gui/dialogs/publication_log_dialog.h"
 
-#include "config/run_settings.h"
 #include "data/database.h"
 #include "data/table_names.h"
 #include "gui/dialogs/dialog_entry_points.h"
 #include "gui/dialogs/focus_out.h"
 #include "gui/dialogs/sortable_list.h"
-#include "publish/publish_record.h"
 #include "support/leading_int.h"
 #include "ui_publication_log_dialog.h"
 
@@ -20,28 +18,26 @@ constexpr int kBoardId = 4;
 constexpr int kSite = 5;
 }  // namespace
 
-PublicationLogDialog::PublicationLogDialog(QWidget* parent)
-    : GridDialog(132, parent), ui_(std::make_unique<Ui::PublicationLogDialog>()) {
+PublicationLogDialog::PublicationLogDialog(const DialogContext& context, QWidget* parent)
+    : GridDialog(132, parent), ui_(std::make_unique<Ui::PublicationLogDialog>()), context_(context) {
     ui_->setupUi(this);
     tableName = kPostLogTable;
     languageSection = QStringLiteral("ViewPostLogDlg");
-    ui_->c1001->SetListOptions(1, 134);
+    ui_->logList->SetListOptions(1, 134);
     backgroundColour = QColor(111, 139, 52);
     WireBackgroundFill(true);
     WireControlColours(true);
-    BindList(ui_->c1001);
+    BindList(ui_->logList);
     WireRowMenu();
-    publish_ = [](const QString& contentPath, const QString& torrentPath, int boardId,
-                  const SiteRecord& site) {
-        return PublishRecord(contentPath, torrentPath, boardId, site);
-    };
-
-    connect(ui_->c1, &QPushButton::clicked, this, &PublicationLogDialog::OnPublishTicked);
-    connect(ui_->c2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui_->c1007, &QRadioButton::clicked, this, &PublicationLogDialog::OnShowPublished);
-    connect(ui_->c1008, &QRadioButton::clicked, this, &PublicationLogDialog::OnShowUnpublished);
-    connect(ui_->c1009, &QCheckBox::clicked, this, &PublicationLogDialog::OnTickAll);
-    OnFocusOut(ui_->c1000, [this] { OnIntervalLeft(); });
+    connect(ui_->publishTickedButton, &QPushButton::clicked, this,
+            &PublicationLogDialog::OnPublishTicked);
+    connect(ui_->closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->showPublishedRadio, &QRadioButton::clicked, this,
+            &PublicationLogDialog::OnShowPublished);
+    connect(ui_->showUnpublishedRadio, &QRadioButton::clicked, this,
+            &PublicationLogDialog::OnShowUnpublished);
+    connect(ui_->tickAllCheck, &QCheckBox::clicked, this, &PublicationLogDialog::OnTickAll);
+    OnFocusOut(ui_->intervalEdit, [this] { OnIntervalLeft(); });
 }
 
 PublicationLogDialog::~PublicationLogDialog() = default;
@@ -51,11 +47,11 @@ int PublicationLogDialog::OnInitDialog() {
     columnWidths = {200, 200, 20, 120, 50, 100};
     keyColumns = {kFilePath, kSite};
     SetupGrid();
-    LoadQuery(QStringLiteral("select * from [%1] order by [%2] desc")
-                  .arg(kPostLogTable, headings.value(kOrderColumn)),
-              List(), 0, nullptr, QStringLiteral("SortableList"), 0);
+    QueryResult newestFirst = RunSelect(QStringLiteral("select * from [%1] order by [%2] desc")
+                                            .arg(kPostLogTable, headings.value(kOrderColumn)));
+    if (newestFirst.ok) List()->LoadRows(std::move(newestFirst.rows));
     fullRows_ = List()->GetRowStore();
-    ui_->c1000->setText(QString::number(g_publishInterval.load()));
+    ui_->intervalEdit->setText(QString::number(context_.options.publishInterval.load()));
     return 1;
 }
 
@@ -73,15 +69,18 @@ void PublicationLogDialog::OnShowPublished() { ShowRows(true); }
 void PublicationLogDialog::OnShowUnpublished() { ShowRows(false); }
 
 void PublicationLogDialog::OnTickAll() {
-    const int state = ui_->c1009->isChecked() ? 1 : 0;
+    const int state = ui_->tickAllCheck->isChecked() ? 1 : 0;
     for (int row = 0; row < List()->GetItemCount(); ++row) List()->SetCheck(row, state);
 }
 
-void PublicationLogDialog::OnIntervalLeft() { g_publishInterval = LeadingInt(ui_->c1000->text()); }
+void PublicationLogDialog::OnIntervalLeft() {
+    context_.options.publishInterval = LeadingInt(ui_->intervalEdit->text());
+}
 
 void PublicationLogDialog::OnPublishTicked() {
     // One row after the other on this thread; the list keeps showing the old state until the
     // dialog is opened again.
+    const RunConfigPtr config = context_.config.Get();
     for (int row = 0; row < List()->GetItemCount(); ++row) {
         if (List()->GetCheck(row) != 1) continue;
         const QString torrentPath = List()->GetItemText(row, kTorrentPath);
@@ -89,8 +88,8 @@ void PublicationLogDialog::OnPublishTicked() {
         const QString published = List()->GetItemText(row, kPublishedColumn);
         const QString boardId = List()->GetItemText(row, kBoardId);
         const QString domain = List()->GetItemText(row, kSite);
-        if (published == kPublished || !g_sites.Contains(domain)) continue;
-        publish_(filePath, torrentPath, LeadingInt(boardId), g_sites.Value(domain));
+        if (published == kPublished || !config->sites.Contains(domain) || !context_.publish) continue;
+        context_.publish(filePath, torrentPath, LeadingInt(boardId), config->sites.Value(domain));
     }
 }
 
@@ -100,7 +99,7 @@ void PublicationLogDialog::OnCommand(int id) {
     if (id == kDeleteCommand) fullRows_ = List()->GetRowStore();
 }
 
-int RunPublicationLogDialog(QWidget* parent) {
-    PublicationLogDialog dlg(parent);
+int RunPublicationLogDialog(QWidget* parent, const DialogContext& context) {
+    PublicationLogDialog dlg(context, parent);
     return dlg.exec();
 }

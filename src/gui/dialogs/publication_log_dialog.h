@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/site_record.h"
+#include "gui/dialogs/dialog_context.h"
 #include "gui/dialogs/grid_dialog.h"
 
 #include <functional>
@@ -15,21 +16,14 @@ class PublicationLogDialog;
 class PublicationLogDialog : public GridDialog {
     Q_OBJECT
 public:
-    // Publishes one release on one site (content path, torrent path, board id, site); the
-    // default is PublishRecord. Tests put a recorder here.
-    using Publisher = std::function<int(const QString& contentPath, const QString& torrentPath,
-                                        int boardId, const SiteRecord& site)>;
-
-    explicit PublicationLogDialog(QWidget* parent = nullptr);
+    explicit PublicationLogDialog(const DialogContext& context, QWidget* parent = nullptr);
     ~PublicationLogDialog() override;
 
-    void SetPublisher(Publisher publisher) { publish_ = std::move(publisher); }
-
-    void OnShowPublished();    // 1007
-    void OnShowUnpublished();  // 1008
-    void OnTickAll();          // 1009
-    void OnIntervalLeft();     // 1000 loses the focus
-    void OnPublishTicked();    // 1
+    void OnShowPublished();
+    void OnShowUnpublished();
+    void OnTickAll();
+    void OnIntervalLeft();  // the interval field loses the focus
+    void OnPublishTicked();
     void OnCommand(int id) override;
 
     const TextRowList& FullRows() const { return fullRows_; }
@@ -41,7 +35,7 @@ private:
     void ShowRows(bool published);
 
     std::unique_ptr<Ui::PublicationLogDialog> ui_;
-    Publisher publish_;
+    DialogContext context_;
     TextRowList fullRows_;
     TextRowList filteredRows_;
 };

@@ -193,20 +193,7 @@ void SortableList::OnColumnClick(int column) {
     header_->SetSortArrow(column, sortAscending_);
 }
 
-void SortableList::SetRedraw(bool on) {
-    if (!on) {
-        if (redrawOffDepth_++ == 0) {
-            setUpdatesEnabled(false);
-            model_->BeginBulk();
-        }
-        return;
-    }
-    if (redrawOffDepth_ == 0) return;
-    if (--redrawOffDepth_ == 0) {
-        model_->EndBulk();
-        setUpdatesEnabled(true);
-    }
-}
+void SortableList::LoadRows(TextRowList rows) { model_->LoadRows(std::move(rows)); }
 
 void SortableList::DeleteAllItems() { model_->RemoveAllRows(); }
 
@@ -218,10 +205,6 @@ int SortableList::InsertItem(int index, const QString& text) {
     TextRow row(std::max(1, GetColumnCount()));
     row[0] = text;
     return model_->InsertRow(index, row);
-}
-
-void SortableList::SetItemText(int row, int column, const QString& text) {
-    SetCellText(row, column, text);
 }
 
 void SortableList::keyPressEvent(QKeyEvent* event) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "data/field_pair.h"
-#include "data/query_target.h"
 
 #include <QList>
 #include <QTableView>
@@ -13,7 +12,7 @@ class ListRowModel;
 // (owner-data) mode the view asks the store for the visible rows only; in plain mode the store
 // mirrors every item. It sorts by a header click (number-aware), shows a check image per row when
 // asked to, and finds rows by a typed first letter.
-class SortableList : public QTableView, public QueryTarget {
+class SortableList : public QTableView {
     Q_OBJECT
     // The owner-data style of the template; read when the list is attached and whenever it is
     // changed through the control.
@@ -28,7 +27,7 @@ public:
     // Binds the template's control: full-row selection, grid lines, multiple selection, the sort
     // header, the check images.
     void Attach();
-    bool IsWindow() const { return attached_; }
+    bool IsAttached() const { return attached_; }
 
     bool OwnerData() const { return ownerDataStyle_; }
     void SetOwnerData(bool on);
@@ -61,13 +60,14 @@ public:
     int SortAscending() const { return sortAscending_; }
     void OnColumnClick(int column);
 
-    // QueryTarget: how the database layer fills the list.
-    void SetRedraw(bool on) override;
-    void DeleteAllItems() override;
-    int GetItemCount() const override;
-    int GetColumnCount() const override;
-    int InsertItem(int index, const QString& text) override;
-    void SetItemText(int row, int column, const QString& text) override;
+    // Shows the rows of a query in place of the old ones, all unticked, in one reset of the view.
+    // Each row takes as many cells as the list has columns (at least one); cells beyond its own
+    // stay empty.
+    void LoadRows(TextRowList rows);
+    void DeleteAllItems();
+    int GetItemCount() const;
+    int GetColumnCount() const;
+    int InsertItem(int index, const QString& text);
 
 signals:
     // Any change of the current row (the item-changed notification of the grid dialogs).
@@ -90,5 +90,4 @@ private:
     bool attached_ = false;
     int sortColumn_ = -1;
     int sortAscending_ = 1;
-    int redrawOffDepth_ = 0;
 };
