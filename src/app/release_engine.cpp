@@ -1,6 +1,6 @@
 #include "app/release_engine.h"
 
-#include "config/tesspar_ini.h"
+#include "support/tesspar_ini.h"
 #include "pipeline/make_torrent_from_path.h"
 #include "pipeline/process_upload.h"
 #include "pipeline/volume_set.h"

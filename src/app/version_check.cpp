@@ -1,6 +1,6 @@
 #include "app/version_check.h"
 
-#include "config/tesspar_ini.h"
+#include "support/tesspar_ini.h"
 #include "support/leading_int.h"
 #include "support/message_box.h"
 

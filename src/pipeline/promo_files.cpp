@@ -2,12 +2,11 @@
 
 #include "pipeline/folder_copy.h"
 #include "support/paths.h"
-#include "support/program_path.h"
+#include "support/tesspar_ini.h"
 #include "support/text_file_reader.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace {
 struct Messengers {
@@ -16,9 +15,8 @@ struct Messengers {
 };
 
 Messengers ReadMessengers() {
-    const QSettings settings(ResolveProgramPath(QStringLiteral("tesspar.ini")), QSettings::IniFormat);
-    return {settings.value(QStringLiteral("MessengerQQ")).toString(),
-            settings.value(QStringLiteral("MessengerMSN")).toString()};
+    return {TessparIniValue(QStringLiteral("MessengerQQ")),
+            TessparIniValue(QStringLiteral("MessengerMSN"))};
 }
 
 void CopyPostSettings(const QString& C, const QString& destination) {

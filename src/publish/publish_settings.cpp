@@ -1,36 +1,27 @@
 #include "publish/publish_settings.h"
 
 #include "publish/post_to_site.h"
+#include "support/ini_file.h"
 #include "support/program_path.h"
 
-#include <QSettings>
-#include <QStringList>
 
 namespace {
 
-QString SettingsFile() { return ResolveProgramPath(QStringLiteral("tesspar.ini")); }
+IniFile Settings() { return IniFile::Load(ResolveProgramPath(QStringLiteral("tesspar.ini"))); }
 
 // A value of whole seconds, or the default when missing, not a number or not above 0.
-std::chrono::milliseconds Seconds(const QSettings& settings, const QString& key,
+std::chrono::milliseconds Seconds(const IniFile& settings, const QString& key,
                                   std::chrono::milliseconds fallback) {
     bool ok = false;
-    const qint64 seconds = settings.value(key).toString().trimmed().toLongLong(&ok);
+    const qint64 seconds = settings.Value(key).value_or(QString()).trimmed().toLongLong(&ok);
     if (!ok || seconds <= 0 || seconds > 24 * 3600) return fallback;
     return std::chrono::seconds(seconds);
-}
-
-// QSettings reads an unquoted value holding a comma as a list; such a value is meant whole.
-QString Text(const QSettings& settings, const QString& key, const QString& fallback) {
-    const QVariant value = settings.value(key);
-    if (!value.isValid()) return fallback;
-    if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(QLatin1Char(','));
-    return value.toString();
 }
 
 }  // namespace
 
 HttpTimeouts ReadHttpTimeouts() {
-    const QSettings settings(SettingsFile(), QSettings::IniFormat);
+    const IniFile settings = Settings();
     const HttpTimeouts defaults;
     HttpTimeouts timeouts;
     timeouts.connect = Seconds(settings, QStringLiteral("ConnectTimeout"), defaults.connect);
@@ -40,17 +31,17 @@ HttpTimeouts ReadHttpTimeouts() {
 }
 
 int ReadSitePort() {
-    const QSettings settings(SettingsFile(), QSettings::IniFormat);
     bool ok = false;
-    const int port = settings.value(QStringLiteral("SitePort")).toString().trimmed().toInt(&ok);
+    const int port = Settings().Value(QStringLiteral("SitePort")).value_or(QString()).trimmed().toInt(&ok);
     return ok && port > 0 && port <= 65535 ? port : kHttpPort;
 }
 
 SeedingClientSetting ReadSeedingClient() {
-    const QSettings settings(SettingsFile(), QSettings::IniFormat);
+    const IniFile settings = Settings();
     SeedingClientSetting client;
-    client.program = Text(settings, QStringLiteral("SeedingClient/Program"), kDefaultSeedingProgram);
+    client.program =
+        settings.Value(QStringLiteral("SeedingClient/Program")).value_or(kDefaultSeedingProgram);
     client.arguments =
-        Text(settings, QStringLiteral("SeedingClient/Arguments"), kDefaultSeedingArguments);
+        settings.Value(QStringLiteral("SeedingClient/Arguments")).value_or(kDefaultSeedingArguments);
     return client;
 }

@@ -1,6 +1,7 @@
 #include "publish/seeding_client.h"
 
 #include "publish/publish_settings.h"
+#include "support/command_words.h"
 #include "support/log_writer.h"
 #include "support/paths.h"
 
@@ -48,7 +49,7 @@ QString FindProgram(const QString& program) {
 QStringList SeedingClientArguments(const QString& argumentTemplate, const QString& contentPath,
                                    const QString& torrentPath) {
     QStringList arguments;
-    for (const QString& word : QProcess::splitCommand(argumentTemplate))
+    for (const QString& word : SplitCommandWords(argumentTemplate))
         arguments.append(FillWord(word, contentPath, torrentPath));
     return arguments;
 }

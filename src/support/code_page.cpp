@@ -1,8 +1,7 @@
 #include "support/code_page.h"
 
-#include "support/program_path.h"
+#include "support/tesspar_ini.h"
 
-#include <QSettings>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -27,9 +26,7 @@ QString CodePageName() {
 }
 
 void LoadCodePageSetting() {
-    const QSettings settings(ResolveProgramPath(QStringLiteral("tesspar.ini")),
-                             QSettings::IniFormat);
-    SetCodePage(settings.value(QStringLiteral("CodePage"), kDefaultCodePage).toString());
+    SetCodePage(TessparIniValue(QStringLiteral("CodePage"), kDefaultCodePage));
 }
 
 QByteArray ToCodePage(const QString& text) {

@@ -60,7 +60,9 @@ protected:
             const QString content = file.section('=', 1);
             if (content.startsWith('@')) {
                 QDir().mkpath(QFileInfo(name).path());
-                QFile::copy(kArchives + content.mid(1), name);
+                // A fixture that is not there fails the test at once instead of leaving an item
+                // that never becomes complete.
+                EXPECT_TRUE(QFile::copy(kArchives + content.mid(1), name)) << "fixture " << content.toStdString();
             } else {
                 WriteFile(name, content.toUtf8());
             }

@@ -5,17 +5,12 @@
 #include "pipeline_sandbox.h"
 
 #include <QFileInfo>
-#include <QSettings>
 
 namespace {
 class PromoFilesTest : public PipelineSandbox {};
 
 TEST_F(PromoFilesTest, AdvertisingFileHasItsExactBytes) {
-    {
-        QSettings ini(box.File(QStringLiteral("tesspar.ini")), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("MessengerQQ"), QStringLiteral("10001"));
-        ini.setValue(QStringLiteral("MessengerMSN"), QStringLiteral("author@example.com"));
-    }
+    box.Write(QStringLiteral("tesspar.ini"), "MessengerQQ=10001\nMessengerMSN=author@example.com\n");
     const QString release = Dir(QStringLiteral("bt/Film"));
     box.Write(QStringLiteral("bt/Film/") + kAdvertFileName, QByteArray(4000, 'z'));  // truncated
     WritePromoFiles(box.File(QStringLiteral("w/Film.rar")), release);

@@ -1,5 +1,6 @@
 #include "config/post_settings.h"
 #include "publish/post_title.h"
+#include "publish/publish_settings.h"
 #include "publish/seeding_client.h"
 #include "publish_test_support.h"
 #include "support/code_page.h"
@@ -66,6 +67,33 @@ TEST(SeedingClientTest, ArgumentsAreFilledWordByWord) {
     EXPECT_EQ(SeedingClientArguments(QStringLiteral("--add=%2 -w %1 %3 %4"), QStringLiteral("/d/c/"),
                                      QStringLiteral("/t.torrent")),
               (QStringList{"--add=/t.torrent", "-w", "/d/c/", "/d", "%4"}));
+}
+
+// The seeding client's settings reach it as the operator wrote them: quotes group words and go,
+// commas, backslashes and '=' stay; a missing section gives the documented default.
+TEST(SeedingClientTest, SettingsAreReadAsWritten) {
+    const struct {
+        const char* ini;
+        const char* program;
+        QStringList words;
+    } rows[] = {
+        {"", "C:\\Program Files\\uTorrent\\uTorrent.exe", {"/directory", "/c", "/t.torrent"}},
+        {"[SeedingClient]\nArguments=/directory \"%1\" \"%2\"\n", "C:\\Program Files\\uTorrent\\uTorrent.exe",
+         {"/directory", "/c", "/t.torrent"}},
+        {"[SeedingClient]\r\nProgram=/usr/bin/transmission-remote\r\nArguments=-a %2, -w \"%3\" ; x=y\r\n",
+         "/usr/bin/transmission-remote", {"-a", "/t.torrent,", "-w", "/", ";", "x=y"}},
+        {"\xEF\xBB\xBF[seedingclient]\nprogram=C:\\a\\b.exe\nArguments=one\nArguments=\"two words\"\n",
+         "C:\\a\\b.exe", {"two words"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ini);
+        Sandbox box;
+        box.Write(QStringLiteral("tesspar.ini"), row.ini);
+        const SeedingClientSetting client = ReadSeedingClient();
+        EXPECT_EQ(client.program, QString::fromUtf8(row.program));
+        EXPECT_EQ(SeedingClientArguments(client.arguments, QStringLiteral("/c"), QStringLiteral("/t.torrent")),
+                  row.words);
+    }
 }
 
 class PublishRecordTest : public PublishTest {
