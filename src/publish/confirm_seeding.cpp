@@ -26,7 +26,7 @@ ConfirmResult ConfirmUntilSeeding(SeedingClient& client, const QByteArray& infoH
             case Status::kProtocolError:
                 break;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left <= std::chrono::milliseconds::zero()) {
             result.message = QStringLiteral("not seeding after %1 s; last answer: %2 (%3)")
                                  .arg(confirmTime.count() / 1000.0)

@@ -6,13 +6,16 @@
 namespace {
 
 QString EventLabel(const NotifyEvent& event) {
-    return NotifyKindName(event.kind) + (event.release.isEmpty() ? QString() : QLatin1Char(':') + event.release);
+    return NotifyKindName(event.kind) +
+           (event.release.isEmpty() ? QString() : QLatin1Char(':') + event.release);
 }
 
 }  // namespace
 
 Notifier::Notifier(NotifyConfig config, NotifierTuning tuning)
-    : config_(std::move(config)), tuning_(tuning), thread_([this](std::stop_token stop) { Run(stop); }) {}
+    : config_(std::move(config)),
+      tuning_(tuning),
+      thread_([this](std::stop_token stop) { Run(stop); }) {}
 
 Notifier::~Notifier() { Stop(); }
 
@@ -134,7 +137,8 @@ void Notifier::Send(const QList<NotifyEvent>& batch) {
              message.text.toUtf8(), QStringLiteral("ntfy"));
     }
     if (config_.mail) {
-        const MailResult mail = SendMail(config_.smtp, message.title, message.text, tuning_.sendTimeout, abort);
+        const MailResult mail =
+            SendMail(config_.smtp, message.title, message.text, tuning_.sendTimeout, abort);
         note(mail.status == 1, QStringLiteral("mail ") + ShownUrl(config_.smtp.url), mail.message);
     }
 }

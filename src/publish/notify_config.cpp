@@ -27,9 +27,10 @@ QStringList WebAddresses(const IniFile& ini, const QString& key, QStringList& er
         if (IsAddress(value, schemes))
             addresses.append(value);
         else
-            errors.append(QStringLiteral("[Notify] %1 number %2 is not an http:// or https:// address")
-                              .arg(key)
-                              .arg(line));
+            errors.append(
+                QStringLiteral("[Notify] %1 number %2 is not an http:// or https:// address")
+                    .arg(key)
+                    .arg(line));
     }
     return addresses;
 }
@@ -54,30 +55,37 @@ NotifyConfig ReadNotifyConfig() {
     const QString to = ini.Value(kSection, QStringLiteral("SmtpTo"), QString());
     const QString user = ini.Value(kSection, QStringLiteral("SmtpUser"), QString());
     const QString passwordFile = ini.Value(kSection, QStringLiteral("SmtpPasswordFile"), QString());
-    if (!url.isEmpty() || !from.isEmpty() || !to.isEmpty() || !user.isEmpty() || !passwordFile.isEmpty()) {
+    if (!url.isEmpty() || !from.isEmpty() || !to.isEmpty() || !user.isEmpty() ||
+        !passwordFile.isEmpty()) {
         QStringList mailErrors;
         if (url.isEmpty())
             mailErrors.append(QStringLiteral("[Notify] SmtpUrl is missing"));
         else if (!IsAddress(url, {QStringLiteral("smtp"), QStringLiteral("smtps")}))
-            mailErrors.append(QStringLiteral("[Notify] SmtpUrl is not an smtp:// or smtps:// address"));
+            mailErrors.append(
+                QStringLiteral("[Notify] SmtpUrl is not an smtp:// or smtps:// address"));
         else if (!QUrl(url).userInfo().isEmpty())
-            mailErrors.append(QStringLiteral("[Notify] SmtpUrl: put the user in SmtpUser and the "
-                                             "password in SmtpPasswordFile, not in the address"));
+            mailErrors.append(
+                QStringLiteral("[Notify] SmtpUrl: put the user in SmtpUser and the "
+                               "password in SmtpPasswordFile, not in the address"));
         if (!IsMailAddress(from.trimmed()))
-            mailErrors.append(QStringLiteral("[Notify] SmtpFrom=%1 is not a mail address").arg(from));
+            mailErrors.append(
+                QStringLiteral("[Notify] SmtpFrom=%1 is not a mail address").arg(from));
         QStringList receivers;
         for (const QString& address : to.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             if (address.trimmed().isEmpty()) continue;
             if (IsMailAddress(address.trimmed()))
                 receivers.append(address.trimmed());
             else
-                mailErrors.append(QStringLiteral("[Notify] SmtpTo: %1 is not a mail address").arg(address.trimmed()));
+                mailErrors.append(QStringLiteral("[Notify] SmtpTo: %1 is not a mail address")
+                                      .arg(address.trimmed()));
         }
-        if (receivers.isEmpty()) mailErrors.append(QStringLiteral("[Notify] SmtpTo names no receiver"));
+        if (receivers.isEmpty())
+            mailErrors.append(QStringLiteral("[Notify] SmtpTo names no receiver"));
         QString password;
         if (!passwordFile.isEmpty()) {
             if (user.isEmpty())
-                mailErrors.append(QStringLiteral("[Notify] SmtpPasswordFile is set but SmtpUser is empty"));
+                mailErrors.append(
+                    QStringLiteral("[Notify] SmtpPasswordFile is set but SmtpUser is empty"));
             const SecretFileResult secret = ReadSecretFile(passwordFile);
             if (secret.status == 1)
                 password = secret.secret;

@@ -59,7 +59,8 @@ QbittorrentClient::Call QbittorrentClient::Login(std::stop_token stop) {
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"},
                        {"Referer", ShownUrl(config_.url).toUtf8()},
                        {"Origin", ShownUrl(config_.url).toUtf8()}};
-    request.body = FormField("username", config_.user) + '&' + FormField("password", config_.password);
+    request.body =
+        FormField("username", config_.user) + '&' + FormField("password", config_.password);
     request.timeouts = timeouts_;
     call.answer = SendWebRequest(request, stop);
     const WebAnswer& answer = call.answer;
@@ -68,11 +69,13 @@ QbittorrentClient::Call QbittorrentClient::Login(std::stop_token stop) {
         call.message = QStringLiteral("stopped");
     } else if (!answer.Answered()) {
         call.outcome = Outcome::kUnreachable;
-        call.message = QStringLiteral("qBittorrent at %1 does not answer: %2").arg(shown, answer.message);
+        call.message =
+            QStringLiteral("qBittorrent at %1 does not answer: %2").arg(shown, answer.message);
     } else if (answer.httpStatus == 403) {
         call.outcome = Outcome::kAccessDenied;
-        call.message = QStringLiteral("qBittorrent at %1 has banned this address after failed logins "
-                                      "(HTTP 403)")
+        call.message = QStringLiteral(
+                           "qBittorrent at %1 has banned this address after failed logins "
+                           "(HTTP 403)")
                            .arg(shown);
     } else if (answer.httpStatus == 200 && answer.body.trimmed() == "Ok.") {
         QByteArray sid;
@@ -87,8 +90,9 @@ QbittorrentClient::Call QbittorrentClient::Login(std::stop_token stop) {
         call.message = QStringLiteral("qBittorrent at %1 refused the user or password").arg(shown);
     } else if (answer.httpStatus == 401) {
         call.outcome = Outcome::kAccessDenied;
-        call.message = QStringLiteral("qBittorrent at %1 refused the request (HTTP 401): its Web UI "
-                                      "may check another host name than %1")
+        call.message = QStringLiteral(
+                           "qBittorrent at %1 refused the request (HTTP 401): its Web UI "
+                           "may check another host name than %1")
                            .arg(shown);
     } else {
         call.message = QStringLiteral("%1 answered the login with HTTP %2, not as qBittorrent does")
@@ -134,7 +138,8 @@ QbittorrentClient::Call QbittorrentClient::Api(WebRequest request, std::stop_tok
         }
         if (!call.answer.Answered()) {
             call.outcome = Outcome::kUnreachable;
-            call.message = QStringLiteral("qBittorrent at %1 does not answer: %2").arg(shown, call.answer.message);
+            call.message = QStringLiteral("qBittorrent at %1 does not answer: %2")
+                               .arg(shown, call.answer.message);
             return call;
         }
         if (call.answer.httpStatus == 403) {
@@ -147,7 +152,9 @@ QbittorrentClient::Call QbittorrentClient::Api(WebRequest request, std::stop_tok
     }
     Call refused;
     refused.outcome = Outcome::kAccessDenied;
-    refused.message = QStringLiteral("qBittorrent at %1 refused the call after a fresh login (HTTP 403)").arg(shown);
+    refused.message =
+        QStringLiteral("qBittorrent at %1 refused the call after a fresh login (HTTP 403)")
+            .arg(shown);
     return refused;
 }
 
@@ -163,33 +170,46 @@ AddResult QbittorrentClient::Add(const QString& torrentPath, const QString& cont
     request.url = QStringLiteral("/api/v2/torrents/add");
     request.method = "POST";
     request.parts = {
-        {"torrents", identity.metainfo, identity.name + QStringLiteral(".torrent"), "application/x-bittorrent"},
+        {"torrents", identity.metainfo, identity.name + QStringLiteral(".torrent"),
+         "application/x-bittorrent"},
         {"savepath", saveFolder.toUtf8(), QString(), QByteArray()},
         {"paused", yesNo(config_.paused), QString(), QByteArray()},
         {"skip_checking", yesNo(config_.skipCheck), QString(), QByteArray()},
         {"autoTMM", "false", QString(), QByteArray()},
         {"contentLayout", "Original", QString(), QByteArray()},
     };
-    if (!config_.category.isEmpty()) request.parts.append({"category", config_.category.toUtf8(), QString(), QByteArray()});
+    if (!config_.category.isEmpty())
+        request.parts.append({"category", config_.category.toUtf8(), QString(), QByteArray()});
     if (!config_.labels.isEmpty())
-        request.parts.append({"tags", config_.labels.join(QLatin1Char(',')).toUtf8(), QString(), QByteArray()});
+        request.parts.append(
+            {"tags", config_.labels.join(QLatin1Char(',')).toUtf8(), QString(), QByteArray()});
 
     const Call call = Api(request, stop);
     AddResult result;
     result.infoHashV1Hex = identity.infoHashV1Hex;
     result.message = call.message;
     switch (call.outcome) {
-        case Call::Outcome::kAnswered: break;
-        case Call::Outcome::kAccessDenied: result.status = Status::kAccessDenied; return result;
-        case Call::Outcome::kUnreachable: result.status = Status::kUnreachable; return result;
-        case Call::Outcome::kProtocolError: result.status = Status::kProtocolError; return result;
-        case Call::Outcome::kStopped: result.status = Status::kStopped; return result;
+        case Call::Outcome::kAnswered:
+            break;
+        case Call::Outcome::kAccessDenied:
+            result.status = Status::kAccessDenied;
+            return result;
+        case Call::Outcome::kUnreachable:
+            result.status = Status::kUnreachable;
+            return result;
+        case Call::Outcome::kProtocolError:
+            result.status = Status::kProtocolError;
+            return result;
+        case Call::Outcome::kStopped:
+            result.status = Status::kStopped;
+            return result;
     }
     const int httpStatus = call.answer.httpStatus;
     const QByteArray body = call.answer.body.trimmed();
     if (httpStatus == 200 && body == "Ok.") {
         result.status = Status::kAdded;
-        result.message = QStringLiteral("qBittorrent added %1 in %2").arg(identity.name, saveFolder);
+        result.message =
+            QStringLiteral("qBittorrent added %1 in %2").arg(identity.name, saveFolder);
         return result;
     }
     if (httpStatus == 200 && body == "Fails.") {
@@ -204,21 +224,24 @@ AddResult QbittorrentClient::Add(const QString& torrentPath, const QString& cont
         }
         if (present.status == ConfirmResult::Status::kNotFound) {
             result.status = Status::kRejected;
-            result.message = QStringLiteral("qBittorrent did not add %1 (it answered \"Fails.\")").arg(identity.name);
+            result.message = QStringLiteral("qBittorrent did not add %1 (it answered \"Fails.\")")
+                                 .arg(identity.name);
         } else if (present.status == ConfirmResult::Status::kConfirmed ||
                    present.status == ConfirmResult::Status::kNotYet) {
             result.status = Status::kAlreadyThere;
             result.message = QStringLiteral("qBittorrent has %1 already").arg(identity.name);
         } else {
             result.status = Status::kRejected;
-            result.message = QStringLiteral("qBittorrent did not add %1, and could not be asked why: %2")
-                                 .arg(identity.name, present.message);
+            result.message =
+                QStringLiteral("qBittorrent did not add %1, and could not be asked why: %2")
+                    .arg(identity.name, present.message);
         }
         return result;
     }
     if (httpStatus == 415) {
         result.status = Status::kRejected;
-        result.message = QStringLiteral("qBittorrent refused %1: %2").arg(identity.name, QString::fromUtf8(body.left(300)));
+        result.message = QStringLiteral("qBittorrent refused %1: %2")
+                             .arg(identity.name, QString::fromUtf8(body.left(300)));
         return result;
     }
     result.status = Status::kProtocolError;
@@ -229,25 +252,33 @@ AddResult QbittorrentClient::Add(const QString& torrentPath, const QString& cont
 ConfirmResult QbittorrentClient::Confirm(const QByteArray& infoHashV1Hex, std::stop_token stop) {
     using Status = ConfirmResult::Status;
     WebRequest request;
-    request.url = QStringLiteral("/api/v2/torrents/info?hashes=") + QString::fromLatin1(infoHashV1Hex.toLower());
+    request.url = QStringLiteral("/api/v2/torrents/info?hashes=") +
+                  QString::fromLatin1(infoHashV1Hex.toLower());
     const Call call = Api(request, stop);
     switch (call.outcome) {
-        case Call::Outcome::kAnswered: break;
-        case Call::Outcome::kAccessDenied: return Failure<ConfirmResult>(Status::kAccessDenied, call.message);
-        case Call::Outcome::kUnreachable: return Failure<ConfirmResult>(Status::kUnreachable, call.message);
-        case Call::Outcome::kProtocolError: return Failure<ConfirmResult>(Status::kProtocolError, call.message);
-        case Call::Outcome::kStopped: return Failure<ConfirmResult>(Status::kStopped, call.message);
+        case Call::Outcome::kAnswered:
+            break;
+        case Call::Outcome::kAccessDenied:
+            return Failure<ConfirmResult>(Status::kAccessDenied, call.message);
+        case Call::Outcome::kUnreachable:
+            return Failure<ConfirmResult>(Status::kUnreachable, call.message);
+        case Call::Outcome::kProtocolError:
+            return Failure<ConfirmResult>(Status::kProtocolError, call.message);
+        case Call::Outcome::kStopped:
+            return Failure<ConfirmResult>(Status::kStopped, call.message);
     }
     const QJsonDocument document = QJsonDocument::fromJson(call.answer.body);
     if (call.answer.httpStatus != 200 || !document.isArray()) {
         return Failure<ConfirmResult>(
             Status::kProtocolError,
-            QStringLiteral("qBittorrent answered torrents/info with HTTP %1").arg(call.answer.httpStatus));
+            QStringLiteral("qBittorrent answered torrents/info with HTTP %1")
+                .arg(call.answer.httpStatus));
     }
     const QJsonArray torrents = document.array();
     if (torrents.isEmpty()) {
-        return Failure<ConfirmResult>(
-            Status::kNotFound, QStringLiteral("qBittorrent has no torrent %1").arg(QString::fromLatin1(infoHashV1Hex)));
+        return Failure<ConfirmResult>(Status::kNotFound,
+                                      QStringLiteral("qBittorrent has no torrent %1")
+                                          .arg(QString::fromLatin1(infoHashV1Hex)));
     }
     const QJsonObject torrent = torrents.first().toObject();
     ConfirmResult result;
@@ -257,7 +288,8 @@ ConfirmResult QbittorrentClient::Confirm(const QByteArray& infoHashV1Hex, std::s
                          .arg(torrent.value(QStringLiteral("name")).toString(), result.state)
                          .arg(result.progress * 100, 0, 'f', 1);
     const bool complete = result.progress >= 1.0;
-    const bool active = kSeedingStates.contains(result.state) || kCheckingStates.contains(result.state);
+    const bool active =
+        kSeedingStates.contains(result.state) || kCheckingStates.contains(result.state);
     const bool pausedAsAsked = config_.paused && kPausedStates.contains(result.state);
     result.status = complete && (active || pausedAsAsked) ? Status::kConfirmed : Status::kNotYet;
     return result;

@@ -32,7 +32,8 @@ SecretFileResult ReadSecretFile(const QString& path) {
         return Refused(QStringLiteral("password file %1 is too large to be a password").arg(full));
     QFile file(full);
     if (!file.open(QIODevice::ReadOnly))
-        return Refused(QStringLiteral("password file %1 cannot be read: %2").arg(full, file.errorString()));
+        return Refused(
+            QStringLiteral("password file %1 cannot be read: %2").arg(full, file.errorString()));
     QByteArray bytes = file.readAll();
     const qsizetype lineEnd = bytes.indexOf('\n');
     if (lineEnd >= 0) bytes.truncate(lineEnd);

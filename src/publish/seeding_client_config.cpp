@@ -36,8 +36,9 @@ QString ApiUrl(const QString& written, SeedingClientKind kind, QStringList& erro
     }
     if (!url.userInfo().isEmpty()) {
         // The password belongs in PasswordFile, where its file's permissions guard it.
-        errors.append(QStringLiteral("[SeedingClient] Url: put the user in User and the password in "
-                                     "PasswordFile, not in the address"));
+        errors.append(
+            QStringLiteral("[SeedingClient] Url: put the user in User and the password in "
+                           "PasswordFile, not in the address"));
         return QString();
     }
     QString path = url.path();
@@ -52,12 +53,12 @@ QString ApiUrl(const QString& written, SeedingClientKind kind, QStringList& erro
 
 QString SeedingClientKindName(SeedingClientKind kind) {
     switch (kind) {
-    case SeedingClientKind::kTransmission:
-        return QStringLiteral("transmission");
-    case SeedingClientKind::kQbittorrent:
-        return QStringLiteral("qbittorrent");
-    case SeedingClientKind::kCommand:
-        break;
+        case SeedingClientKind::kTransmission:
+            return QStringLiteral("transmission");
+        case SeedingClientKind::kQbittorrent:
+            return QStringLiteral("qbittorrent");
+        case SeedingClientKind::kCommand:
+            break;
     }
     return QStringLiteral("command");
 }
@@ -77,8 +78,9 @@ SeedingClientConfig ReadSeedingClientConfig() {
         config.kind = SeedingClientKind::kQbittorrent;
     } else {
         config.status = 0;
-        config.message = QStringLiteral("[SeedingClient] Kind=%1: write command, transmission or "
-                                        "qbittorrent")
+        config.message = QStringLiteral(
+                             "[SeedingClient] Kind=%1: write command, transmission or "
+                             "qbittorrent")
                              .arg(written);
         return config;
     }
@@ -108,13 +110,15 @@ SeedingClientConfig ReadSeedingClientConfig() {
     config.paused = Flag(ini, QStringLiteral("Paused"), errors);
     config.skipCheck = Flag(ini, QStringLiteral("SkipCheck"), errors);
     if (config.skipCheck && !qbittorrent) {
-        errors.append(QStringLiteral("[SeedingClient] SkipCheck=1 is for qbittorrent only; "
-                                     "Transmission always checks what it adds"));
+        errors.append(
+            QStringLiteral("[SeedingClient] SkipCheck=1 is for qbittorrent only; "
+                           "Transmission always checks what it adds"));
     }
     config.category = ini.Value(kSection, QStringLiteral("Category"), QString());
     if (!config.category.isEmpty() && !qbittorrent) {
-        errors.append(QStringLiteral("[SeedingClient] Category is for qbittorrent; Transmission "
-                                     "takes Labels"));
+        errors.append(
+            QStringLiteral("[SeedingClient] Category is for qbittorrent; Transmission "
+                           "takes Labels"));
     }
     for (const QString& label : ini.Value(kSection, QStringLiteral("Labels"), QString())
                                     .split(QLatin1Char(','), Qt::SkipEmptyParts)) {

@@ -25,15 +25,16 @@ struct SeedingClientConfig {
     QString arguments;  // kCommand
     QString url;        // the client's API address
     QString user;
-    QString password;   // read from PasswordFile; kept out of every message and log line
+    QString password;  // read from PasswordFile; kept out of every message and log line
     bool paused = false;
-    QString category;    // qBittorrent's category
-    QStringList labels;  // Transmission's labels, qBittorrent's tags
-    bool skipCheck = false;                         // qBittorrent only
+    QString category;        // qBittorrent's category
+    QStringList labels;      // Transmission's labels, qBittorrent's tags
+    bool skipCheck = false;  // qBittorrent only
     std::chrono::seconds confirmTime = kDefaultConfirmTime;  // 0: no confirmation is asked
 };
 
-inline const QString kDefaultTransmissionUrl = QStringLiteral("http://127.0.0.1:9091/transmission/rpc");
+inline const QString kDefaultTransmissionUrl =
+    QStringLiteral("http://127.0.0.1:9091/transmission/rpc");
 inline const QString kDefaultQbittorrentUrl = QStringLiteral("http://127.0.0.1:8080");
 
 // Reads [SeedingClient]: Kind (command, transmission or qbittorrent; default command), Url,

@@ -13,15 +13,15 @@
 
 struct AddResult {
     enum class Status {
-        kAdded,         // the client took the torrent
-        kAlreadyThere,  // the client had it already: as good as added
-        kAccessDenied,  // wrong user or password, or the client refuses this address
-        kUnreachable,   // no answer: not running, wrong address, timed out
-        kRejected,      // the client answered but did not take the torrent
-        kBadTorrent,    // the .torrent cannot be read, is no torrent, or names other content
-        kProtocolError, // an answer this client should not give (another program on that port?)
-        kStopped,       // the stop token ended the call
-        kUnsupported,   // a client that cannot be called (nothing was done)
+        kAdded,          // the client took the torrent
+        kAlreadyThere,   // the client had it already: as good as added
+        kAccessDenied,   // wrong user or password, or the client refuses this address
+        kUnreachable,    // no answer: not running, wrong address, timed out
+        kRejected,       // the client answered but did not take the torrent
+        kBadTorrent,     // the .torrent cannot be read, is no torrent, or names other content
+        kProtocolError,  // an answer this client should not give (another program on that port?)
+        kStopped,        // the stop token ended the call
+        kUnsupported,    // a client that cannot be called (nothing was done)
     };
     Status status = Status::kRejected;
     QString message;
@@ -32,15 +32,15 @@ struct AddResult {
 
 struct ConfirmResult {
     enum class Status {
-        kConfirmed,     // the client checks or seeds the release with all of its data
-        kNotYet,        // the client has the torrent, but not (yet) complete or seeding
-        kNotFound,      // the client does not have the torrent (yet)
+        kConfirmed,  // the client checks or seeds the release with all of its data
+        kNotYet,     // the client has the torrent, but not (yet) complete or seeding
+        kNotFound,   // the client does not have the torrent (yet)
         kAccessDenied,
         kUnreachable,
         kProtocolError,
         kStopped,
-        kUnsupported,   // this client cannot be asked (the command kind)
-        kTimedOut,      // ConfirmUntilSeeding only: never confirmed within its time
+        kUnsupported,  // this client cannot be asked (the command kind)
+        kTimedOut,     // ConfirmUntilSeeding only: never confirmed within its time
     };
     Status status = Status::kNotFound;
     QString message;
@@ -76,4 +76,5 @@ QString ConfirmStatusName(ConfirmResult::Status status);
 // Why a release cannot be handed to a client, or nothing when it can: the torrent must have been
 // read, and the content must lie at `contentPath` under the torrent's own name, or the client
 // would download it again into a new folder.
-std::optional<AddResult> ReleaseProblem(const TorrentIdentity& identity, const QString& contentPath);
+std::optional<AddResult> ReleaseProblem(const TorrentIdentity& identity,
+                                        const QString& contentPath);

@@ -68,17 +68,20 @@ QByteArray MailText(const SmtpSettings& smtp, const QString& subject, const QStr
     QStringList to;
     for (const QString& address : smtp.to) to.append(address.trimmed());
     QByteArray mail;
-    mail += "Date: " + QDateTime::currentDateTimeUtc().toString(Qt::RFC2822Date).toLatin1() + "\r\n";
+    mail +=
+        "Date: " + QDateTime::currentDateTimeUtc().toString(Qt::RFC2822Date).toLatin1() + "\r\n";
     mail += "From: " + from + "\r\n";
     mail += "To: " + to.join(QStringLiteral(", ")).toUtf8() + "\r\n";
     mail += "Subject: " + subject.toLatin1() + "\r\n";
-    mail += "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + domain + ">\r\n";
+    mail += "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + domain +
+            ">\r\n";
     mail += "MIME-Version: 1.0\r\n";
     mail += "Content-Type: text/plain; charset=UTF-8\r\n";
     mail += "Content-Transfer-Encoding: base64\r\n";
     mail += "\r\n";
     QString body = text;
-    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     mail += Base64Lines(body.toUtf8());
     return mail;
 }
@@ -138,7 +141,8 @@ MailResult SendMail(const SmtpSettings& smtp, const QString& subject, const QStr
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(handle, CURLOPT_READFUNCTION, ReadMessage);
     curl_easy_setopt(handle, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.message.size()));
+    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE,
+                     static_cast<curl_off_t>(upload.message.size()));
     if (!smtp.user.isEmpty()) {
         curl_easy_setopt(handle, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(handle, CURLOPT_PASSWORD, password.constData());
@@ -152,10 +156,13 @@ MailResult SendMail(const SmtpSettings& smtp, const QString& subject, const QStr
     const CURLcode code = curl_easy_perform(handle);
     if (upload.stopped) return Failed(QStringLiteral("stopped"));
     if (code == CURLE_OK) return MailResult{1, QString()};
-    QString message = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(code));
+    QString message =
+        errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(code));
     long osError = 0;
     if (curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError) == CURLE_OK && osError != 0)
-        message += QStringLiteral(" (") + SystemErrorText(static_cast<int>(osError)) + QLatin1Char(')');
-    if (code == CURLE_LOGIN_DENIED) message = QStringLiteral("the mail server refused the user or password");
+        message +=
+            QStringLiteral(" (") + SystemErrorText(static_cast<int>(osError)) + QLatin1Char(')');
+    if (code == CURLE_LOGIN_DENIED)
+        message = QStringLiteral("the mail server refused the user or password");
     return Failed(message);
 }

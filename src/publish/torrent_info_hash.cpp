@@ -11,7 +11,8 @@ TorrentIdentity ReadTorrentIdentity(const QString& torrentPath) {
     QFile file(torrentPath);
     const lt::load_torrent_limits limits;
     if (!file.open(QIODevice::ReadOnly)) {
-        identity.message = QStringLiteral("cannot read %1: %2").arg(torrentPath, file.errorString());
+        identity.message =
+            QStringLiteral("cannot read %1: %2").arg(torrentPath, file.errorString());
         return identity;
     }
     if (file.size() > limits.max_buffer_size) {
@@ -20,7 +21,8 @@ TorrentIdentity ReadTorrentIdentity(const QString& torrentPath) {
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        identity.message = QStringLiteral("cannot read %1: %2").arg(torrentPath, file.errorString());
+        identity.message =
+            QStringLiteral("cannot read %1: %2").arg(torrentPath, file.errorString());
         return identity;
     }
     // libtorrent reports a malformed file through its error code; the catch is for what it may
@@ -43,7 +45,8 @@ TorrentIdentity ReadTorrentIdentity(const QString& torrentPath) {
             QByteArray(hash.data(), static_cast<qsizetype>(hash.size())).toHex();
         identity.name = QString::fromStdString(info.name());
     } catch (const std::exception& error) {
-        identity.message = QStringLiteral("%1 cannot be read: %2").arg(torrentPath, QString::fromLocal8Bit(error.what()));
+        identity.message = QStringLiteral("%1 cannot be read: %2")
+                               .arg(torrentPath, QString::fromLocal8Bit(error.what()));
         return identity;
     }
     identity.status = 1;

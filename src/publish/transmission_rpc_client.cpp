@@ -17,14 +17,22 @@ Result FromCall(typename Result::Status status, const QString& message) {
 
 QString StateName(int status) {
     switch (status) {
-        case 0: return QStringLiteral("stopped");
-        case 1: return QStringLiteral("check pending");
-        case 2: return QStringLiteral("checking");
-        case 3: return QStringLiteral("download pending");
-        case 4: return QStringLiteral("downloading");
-        case 5: return QStringLiteral("seed pending");
-        case 6: return QStringLiteral("seeding");
-        default: return QStringLiteral("status %1").arg(status);
+        case 0:
+            return QStringLiteral("stopped");
+        case 1:
+            return QStringLiteral("check pending");
+        case 2:
+            return QStringLiteral("checking");
+        case 3:
+            return QStringLiteral("download pending");
+        case 4:
+            return QStringLiteral("downloading");
+        case 5:
+            return QStringLiteral("seed pending");
+        case 6:
+            return QStringLiteral("seeding");
+        default:
+            return QStringLiteral("status %1").arg(status);
     }
 }
 
@@ -69,7 +77,8 @@ TransmissionRpcClient::Call TransmissionRpcClient::Rpc(const QString& method,
         }
         if (!answer.Answered()) {
             call.outcome = Outcome::kUnreachable;
-            call.message = QStringLiteral("Transmission at %1 does not answer: %2").arg(shown, answer.message);
+            call.message =
+                QStringLiteral("Transmission at %1 does not answer: %2").arg(shown, answer.message);
             return call;
         }
         if (answer.httpStatus == 409) {
@@ -81,23 +90,29 @@ TransmissionRpcClient::Call TransmissionRpcClient::Rpc(const QString& method,
         }
         if (answer.httpStatus == 401) {
             call.outcome = Outcome::kAccessDenied;
-            call.message = QStringLiteral("Transmission at %1 refused the user or password (HTTP 401)").arg(shown);
+            call.message =
+                QStringLiteral("Transmission at %1 refused the user or password (HTTP 401)")
+                    .arg(shown);
             return call;
         }
         if (answer.httpStatus == 403) {
             call.outcome = Outcome::kAccessDenied;
-            call.message = QStringLiteral("Transmission at %1 refuses this address (HTTP 403): see its "
-                                          "rpc-whitelist")
+            call.message = QStringLiteral(
+                               "Transmission at %1 refuses this address (HTTP 403): see its "
+                               "rpc-whitelist")
                                .arg(shown);
             return call;
         }
         if (answer.httpStatus != 200) {
-            call.message = QStringLiteral("Transmission at %1 answered HTTP %2").arg(shown).arg(answer.httpStatus);
+            call.message = QStringLiteral("Transmission at %1 answered HTTP %2")
+                               .arg(shown)
+                               .arg(answer.httpStatus);
             return call;
         }
         const QJsonObject document = QJsonDocument::fromJson(answer.body).object();
         if (!document.value(QStringLiteral("result")).isString()) {
-            call.message = QStringLiteral("%1 answered something other than Transmission's RPC").arg(shown);
+            call.message =
+                QStringLiteral("%1 answered something other than Transmission's RPC").arg(shown);
             return call;
         }
         call.outcome = Outcome::kDone;
@@ -105,7 +120,8 @@ TransmissionRpcClient::Call TransmissionRpcClient::Rpc(const QString& method,
         call.arguments = document.value(QStringLiteral("arguments")).toObject();
         return call;
     }
-    call.message = QStringLiteral("Transmission at %1 kept refusing its own session id (HTTP 409)").arg(shown);
+    call.message =
+        QStringLiteral("Transmission at %1 kept refusing its own session id (HTTP 409)").arg(shown);
     return call;
 }
 
@@ -127,11 +143,20 @@ AddResult TransmissionRpcClient::Add(const QString& torrentPath, const QString& 
     AddResult result;
     result.infoHashV1Hex = identity.infoHashV1Hex;
     switch (call.outcome) {
-        case Call::Outcome::kDone: break;
-        case Call::Outcome::kAccessDenied: result.status = Status::kAccessDenied; break;
-        case Call::Outcome::kUnreachable: result.status = Status::kUnreachable; break;
-        case Call::Outcome::kProtocolError: result.status = Status::kProtocolError; break;
-        case Call::Outcome::kStopped: result.status = Status::kStopped; break;
+        case Call::Outcome::kDone:
+            break;
+        case Call::Outcome::kAccessDenied:
+            result.status = Status::kAccessDenied;
+            break;
+        case Call::Outcome::kUnreachable:
+            result.status = Status::kUnreachable;
+            break;
+        case Call::Outcome::kProtocolError:
+            result.status = Status::kProtocolError;
+            break;
+        case Call::Outcome::kStopped:
+            result.status = Status::kStopped;
+            break;
     }
     if (call.outcome != Call::Outcome::kDone) {
         result.message = call.message;
@@ -146,7 +171,8 @@ AddResult TransmissionRpcClient::Add(const QString& torrentPath, const QString& 
     }
     if (call.result != kSuccess) {
         result.status = Status::kRejected;
-        result.message = QStringLiteral("Transmission did not add %1: %2").arg(identity.name, call.result);
+        result.message =
+            QStringLiteral("Transmission did not add %1: %2").arg(identity.name, call.result);
         return result;
     }
     if (!call.arguments.contains(QStringLiteral("torrent-added"))) {
@@ -155,12 +181,14 @@ AddResult TransmissionRpcClient::Add(const QString& torrentPath, const QString& 
         return result;
     }
     result.status = Status::kAdded;
-    result.message = QStringLiteral("Transmission added %1 in %2").arg(identity.name, SeedingSaveFolder(contentPath));
+    result.message = QStringLiteral("Transmission added %1 in %2")
+                         .arg(identity.name, SeedingSaveFolder(contentPath));
     if (!config_.labels.isEmpty()) {
-        const Call labelled = Rpc(QStringLiteral("torrent-set"),
-                                  {{QStringLiteral("ids"), QJsonArray{QString::fromLatin1(identity.infoHashV1Hex)}},
-                                   {QStringLiteral("labels"), QJsonArray::fromStringList(config_.labels)}},
-                                  stop);
+        const Call labelled =
+            Rpc(QStringLiteral("torrent-set"),
+                {{QStringLiteral("ids"), QJsonArray{QString::fromLatin1(identity.infoHashV1Hex)}},
+                 {QStringLiteral("labels"), QJsonArray::fromStringList(config_.labels)}},
+                stop);
         if (labelled.outcome != Call::Outcome::kDone || labelled.result != kSuccess) {
             result.message += QStringLiteral("; its labels were not set: ") +
                               (labelled.message.isEmpty() ? labelled.result : labelled.message);
@@ -169,30 +197,39 @@ AddResult TransmissionRpcClient::Add(const QString& torrentPath, const QString& 
     return result;
 }
 
-ConfirmResult TransmissionRpcClient::Confirm(const QByteArray& infoHashV1Hex, std::stop_token stop) {
+ConfirmResult TransmissionRpcClient::Confirm(const QByteArray& infoHashV1Hex,
+                                             std::stop_token stop) {
     using Status = ConfirmResult::Status;
     const QJsonArray fields{QStringLiteral("hashString"), QStringLiteral("name"),
                             QStringLiteral("status"),     QStringLiteral("percentDone"),
                             QStringLiteral("error"),      QStringLiteral("errorString")};
-    const Call call = Rpc(QStringLiteral("torrent-get"),
-                          {{QStringLiteral("ids"), QJsonArray{QString::fromLatin1(infoHashV1Hex.toLower())}},
-                           {QStringLiteral("fields"), fields}},
-                          stop);
+    const Call call =
+        Rpc(QStringLiteral("torrent-get"),
+            {{QStringLiteral("ids"), QJsonArray{QString::fromLatin1(infoHashV1Hex.toLower())}},
+             {QStringLiteral("fields"), fields}},
+            stop);
     switch (call.outcome) {
-        case Call::Outcome::kDone: break;
-        case Call::Outcome::kAccessDenied: return FromCall<ConfirmResult>(Status::kAccessDenied, call.message);
-        case Call::Outcome::kUnreachable: return FromCall<ConfirmResult>(Status::kUnreachable, call.message);
-        case Call::Outcome::kProtocolError: return FromCall<ConfirmResult>(Status::kProtocolError, call.message);
-        case Call::Outcome::kStopped: return FromCall<ConfirmResult>(Status::kStopped, call.message);
+        case Call::Outcome::kDone:
+            break;
+        case Call::Outcome::kAccessDenied:
+            return FromCall<ConfirmResult>(Status::kAccessDenied, call.message);
+        case Call::Outcome::kUnreachable:
+            return FromCall<ConfirmResult>(Status::kUnreachable, call.message);
+        case Call::Outcome::kProtocolError:
+            return FromCall<ConfirmResult>(Status::kProtocolError, call.message);
+        case Call::Outcome::kStopped:
+            return FromCall<ConfirmResult>(Status::kStopped, call.message);
     }
     if (call.result != kSuccess) {
-        return FromCall<ConfirmResult>(Status::kProtocolError,
-                                       QStringLiteral("Transmission's torrent-get failed: ") + call.result);
+        return FromCall<ConfirmResult>(
+            Status::kProtocolError,
+            QStringLiteral("Transmission's torrent-get failed: ") + call.result);
     }
     const QJsonArray torrents = call.arguments.value(QStringLiteral("torrents")).toArray();
     if (torrents.isEmpty()) {
         return FromCall<ConfirmResult>(Status::kNotFound,
-                                       QStringLiteral("Transmission has no torrent %1").arg(QString::fromLatin1(infoHashV1Hex)));
+                                       QStringLiteral("Transmission has no torrent %1")
+                                           .arg(QString::fromLatin1(infoHashV1Hex)));
     }
     const QJsonObject torrent = torrents.first().toObject();
     const int status = torrent.value(QStringLiteral("status")).toInt(-1);
@@ -209,7 +246,8 @@ ConfirmResult TransmissionRpcClient::Confirm(const QByteArray& infoHashV1Hex, st
                          .arg(name, result.state)
                          .arg(result.progress * 100, 0, 'f', 1);
     if (error == kLocalError) {
-        result.message += QStringLiteral(" (") + torrent.value(QStringLiteral("errorString")).toString() +
+        result.message += QStringLiteral(" (") +
+                          torrent.value(QStringLiteral("errorString")).toString() +
                           QLatin1Char(')');
     }
     result.status = complete && error != kLocalError && (checking || seeding || pausedAsAsked)

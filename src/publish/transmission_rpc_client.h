@@ -14,7 +14,8 @@
 class TransmissionRpcClient final : public SeedingClient {
 public:
     // `config` gives Url, User, password, Paused and Labels.
-    explicit TransmissionRpcClient(SeedingClientConfig config, WebTimeouts timeouts = WebTimeouts());
+    explicit TransmissionRpcClient(SeedingClientConfig config,
+                                   WebTimeouts timeouts = WebTimeouts());
 
     // torrent-add with the .torrent in "metainfo" and "download-dir" the folder holding the
     // content; "torrent-duplicate" counts as added. Labels are set with torrent-set afterwards,

@@ -96,8 +96,9 @@ QList<QByteArray> WebAnswer::HeaderValues(QByteArrayView name) const {
 QString ShownUrl(const QString& url) {
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid() || parsed.host().isEmpty()) return QStringLiteral("(not a URL)");
-    return parsed.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
-                           QUrl::RemoveFragment)
+    return parsed
+        .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                  QUrl::RemoveFragment)
         .toString();
 }
 
@@ -167,7 +168,8 @@ WebAnswer SendWebRequest(const WebRequest& request, std::stop_token stop) {
                 curl_mime_data(field, part.data.constData(), static_cast<size_t>(part.data.size()));
                 if (!part.fileName.isEmpty())
                     curl_mime_filename(field, part.fileName.toUtf8().constData());
-                if (!part.contentType.isEmpty()) curl_mime_type(field, part.contentType.constData());
+                if (!part.contentType.isEmpty())
+                    curl_mime_type(field, part.contentType.constData());
             }
             curl_easy_setopt(handle, CURLOPT_MIMEPOST, mime.get());
         } else {
@@ -189,7 +191,8 @@ WebAnswer SendWebRequest(const WebRequest& request, std::stop_token stop) {
     }
     if (transfer.tooLarge) {
         answer.status = WebAnswer::Status::kTooLarge;
-        answer.message = QStringLiteral("the answer is larger than %1 bytes").arg(WebAnswer::kBodyLimit);
+        answer.message =
+            QStringLiteral("the answer is larger than %1 bytes").arg(WebAnswer::kBodyLimit);
         return answer;
     }
     if (code != CURLE_OK) {
@@ -197,7 +200,8 @@ WebAnswer SendWebRequest(const WebRequest& request, std::stop_token stop) {
                                     : QString::fromUtf8(curl_easy_strerror(code));
         long osError = 0;
         if (curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError) == CURLE_OK && osError != 0)
-            text += QStringLiteral(" (") + SystemErrorText(static_cast<int>(osError)) + QLatin1Char(')');
+            text += QStringLiteral(" (") + SystemErrorText(static_cast<int>(osError)) +
+                    QLatin1Char(')');
         answer.message = text;
         return answer;
     }

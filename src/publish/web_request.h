@@ -31,22 +31,22 @@ struct WebTimeouts {
 };
 
 struct WebRequest {
-    QString url;                  // http:// or https://
-    QByteArray method = "GET";    // GET or POST
-    WebHeaders headers;           // sent as given
-    QByteArray body;              // POST body, unless parts are given
-    QList<WebFormPart> parts;     // a multipart/form-data POST when not empty
-    QString user;                 // basic authentication when not empty
-    QString password;             // never written into any text this module gives back
+    QString url;                // http:// or https://
+    QByteArray method = "GET";  // GET or POST
+    WebHeaders headers;         // sent as given
+    QByteArray body;            // POST body, unless parts are given
+    QList<WebFormPart> parts;   // a multipart/form-data POST when not empty
+    QString user;               // basic authentication when not empty
+    QString password;           // never written into any text this module gives back
     WebTimeouts timeouts;
 };
 
 struct WebAnswer {
     enum class Status {
-        kAnswered,   // an HTTP answer came, whatever its status code
-        kNoAnswer,   // refused, unreachable, timed out, broken, or not a usable URL
-        kTooLarge,   // the answer exceeded kBodyLimit
-        kStopped,    // the stop token ended it
+        kAnswered,  // an HTTP answer came, whatever its status code
+        kNoAnswer,  // refused, unreachable, timed out, broken, or not a usable URL
+        kTooLarge,  // the answer exceeded kBodyLimit
+        kStopped,   // the stop token ended it
     };
     static constexpr qsizetype kBodyLimit = 8 * 1024 * 1024;
 
@@ -54,7 +54,7 @@ struct WebAnswer {
     int httpStatus = 0;
     WebHeaders headers;  // of the last answer received
     QByteArray body;
-    QString message;     // why there was no answer (libcurl's and the system's text)
+    QString message;  // why there was no answer (libcurl's and the system's text)
 
     bool Answered() const { return status == Status::kAnswered; }
     // The first value of a header, compared without case; empty when absent.

@@ -48,13 +48,16 @@ protected:
 
 TEST_F(QbittorrentClientTest, ReleaseIsSeededFromWhereItLiesInItsCategoryWithItsTags) {
     // The profile took: peers only on loopback, nothing that looks for peers elsewhere.
-    const QJsonObject preferences = QJsonDocument::fromJson(qbittorrent_.Get("/api/v2/app/preferences")).object();
-    for (const char* off : {"dht", "pex", "lsd", "upnp", "resolve_peer_countries", "bypass_local_auth"})
+    const QJsonObject preferences =
+        QJsonDocument::fromJson(qbittorrent_.Get("/api/v2/app/preferences")).object();
+    for (const char* off :
+         {"dht", "pex", "lsd", "upnp", "resolve_peer_countries", "bypass_local_auth"})
         EXPECT_FALSE(preferences.value(off).toBool(true)) << off;
     EXPECT_EQ(preferences.value("bittorrent_protocol").toInt(), 1) << "1 is TCP only, no uTP";
     EXPECT_EQ(preferences.value("current_interface_address").toString(), "127.0.0.1");
 
-    const TestRelease release = MakeTestRelease(sandbox_, QStringLiteral("影片.2026 [x]"), 3 * 1024 * 1024 + 5, 11);
+    const TestRelease release =
+        MakeTestRelease(sandbox_, QStringLiteral("影片.2026 [x]"), 3 * 1024 * 1024 + 5, 11);
     ASSERT_FALSE(release.torrent.isEmpty());
     config_.category = QStringLiteral("tesspar");
     config_.labels = QStringList{"auto", "影片"};
@@ -64,14 +67,17 @@ TEST_F(QbittorrentClientTest, ReleaseIsSeededFromWhereItLiesInItsCategoryWithIts
     ASSERT_EQ(added.status, AddResult::Status::kAdded) << added.message.toStdString();
     EXPECT_EQ(added.infoHashV1Hex, release.infoHash);
 
-    const ConfirmResult confirmed = ConfirmUntilSeeding(client, added.infoHashV1Hex, 30s, 100ms, {});
-    ASSERT_EQ(confirmed.status, ConfirmResult::Status::kConfirmed) << confirmed.message.toStdString();
+    const ConfirmResult confirmed =
+        ConfirmUntilSeeding(client, added.infoHashV1Hex, 30s, 100ms, {});
+    ASSERT_EQ(confirmed.status, ConfirmResult::Status::kConfirmed)
+        << confirmed.message.toStdString();
     EXPECT_TRUE(confirmed.state == "stalledUP" || confirmed.state == "uploading" ||
                 confirmed.state == "checkingUP")
         << confirmed.state.toStdString();
     EXPECT_EQ(confirmed.progress, 1.0);
 
-    const QByteArray answer = qbittorrent_.Get("/api/v2/torrents/info?hashes=" + QString::fromLatin1(release.infoHash));
+    const QByteArray answer =
+        qbittorrent_.Get("/api/v2/torrents/info?hashes=" + QString::fromLatin1(release.infoHash));
     std::cout << "qbittorrent-nox torrents/info: " << answer.toStdString() << '\n';
     const QJsonObject torrent = QJsonDocument::fromJson(answer).array().first().toObject();
     EXPECT_EQ(torrent.value("hash").toString().toLatin1(), release.infoHash);
@@ -105,7 +111,8 @@ TEST_F(QbittorrentClientTest, WrongPasswordIsRefusedAndNeverShown) {
     const AddResult added = client.Add(release.torrent, release.content, {});
     EXPECT_EQ(added.status, AddResult::Status::kAccessDenied);
     const ConfirmResult asked = ConfirmUntilSeeding(client, release.infoHash, 30s, 100ms, {});
-    EXPECT_EQ(asked.status, ConfirmResult::Status::kAccessDenied) << "a refused login is not tried again";
+    EXPECT_EQ(asked.status, ConfirmResult::Status::kAccessDenied)
+        << "a refused login is not tried again";
     for (const QString& message : {added.message, asked.message}) {
         EXPECT_TRUE(message.contains("refused the user or password")) << message.toStdString();
         EXPECT_FALSE(message.contains(wrong)) << message.toStdString();
@@ -133,11 +140,13 @@ TEST_F(QbittorrentClientTest, PausedAndSkipCheckTakeEffect) {
     int seed = 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TestRelease release = MakeTestRelease(sandbox_, QString::fromLatin1(c.name), 200000, ++seed);
+        const TestRelease release =
+            MakeTestRelease(sandbox_, QString::fromLatin1(c.name), 200000, ++seed);
         config_.paused = c.paused;
         config_.skipCheck = c.skipCheck;
         QbittorrentClient client(config_);
-        ASSERT_EQ(client.Add(release.torrent, release.content, {}).status, AddResult::Status::kAdded);
+        ASSERT_EQ(client.Add(release.torrent, release.content, {}).status,
+                  AddResult::Status::kAdded);
         ConfirmResult asked;
         // Loading its state first ("checkingResumeData"), then the state the options lead to.
         for (int i = 0; i < 50 && asked.state != c.state; ++i) {
@@ -167,7 +176,8 @@ TEST_F(QbittorrentClientTest, ExpiredSessionLogsInAgain) {
 TEST(QbittorrentClientOfflineTest, ClientNotRunningIsUnreachable) {
     Sandbox sandbox;
     const TestRelease release = MakeTestRelease(sandbox, QStringLiteral("Offline"), 1000, 40);
-    QbittorrentClient client(ConfigFor(QStringLiteral("http://127.0.0.1:%1").arg(HttpTestServer::ClosedPort()), "pw"));
+    QbittorrentClient client(
+        ConfigFor(QStringLiteral("http://127.0.0.1:%1").arg(HttpTestServer::ClosedPort()), "pw"));
     const AddResult added = client.Add(release.torrent, release.content, {});
     EXPECT_EQ(added.status, AddResult::Status::kUnreachable);
     EXPECT_TRUE(added.message.contains("does not answer")) << added.message.toStdString();

@@ -35,7 +35,8 @@ TestRelease MakeTestRelease(const Sandbox& sandbox, const QString& name, qint64 
     if (built.result != 1) return release;
     release.torrent = sandbox.Write(name + QStringLiteral(".torrent"), built.torrent);
     const BValue torrent = ParseBencode(built.torrent);
-    release.infoHash = QCryptographicHash::hash(torrent["info"].raw, QCryptographicHash::Sha1).toHex();
+    release.infoHash =
+        QCryptographicHash::hash(torrent["info"].raw, QCryptographicHash::Sha1).toHex();
     return release;
 }
 
@@ -75,7 +76,8 @@ TestTransmission::~TestTransmission() { Stop(); }
 bool TestTransmission::Start(const Sandbox& sandbox, QString& why) {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("transmission-daemon"));
     if (daemon.isEmpty()) {
-        why = QStringLiteral("transmission-daemon is not installed (scripts/install-deps.sh brings it)");
+        why = QStringLiteral(
+            "transmission-daemon is not installed (scripts/install-deps.sh brings it)");
         return false;
     }
     port_ = FreeLoopbackPort();
@@ -104,7 +106,8 @@ bool TestTransmission::Start(const Sandbox& sandbox, QString& why) {
     };
     sandbox.Write(QStringLiteral("transmission/settings.json"), QJsonDocument(settings).toJson());
     process_.setProgram(daemon);
-    process_.setArguments({QStringLiteral("-f"), QStringLiteral("-g"), sandbox.File(QStringLiteral("transmission"))});
+    process_.setArguments(
+        {QStringLiteral("-f"), QStringLiteral("-g"), sandbox.File(QStringLiteral("transmission"))});
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
     if (!process_.waitForStarted(5000) || !WaitForAnswer(Url(), process_)) {
@@ -132,7 +135,8 @@ QJsonObject TestTransmission::Rpc(const QString& method, const QJsonObject& argu
     request.method = "POST";
     request.user = QString::fromLatin1(kUser);
     request.password = QString::fromLatin1(kPassword);
-    request.body = QJsonDocument(QJsonObject{{"method", method}, {"arguments", arguments}}).toJson();
+    request.body =
+        QJsonDocument(QJsonObject{{"method", method}, {"arguments", arguments}}).toJson();
     for (int attempt = 0; attempt < 2; ++attempt) {
         request.headers = {{"X-Transmission-Session-Id", sessionId_}};
         const WebAnswer answer = SendWebRequest(request, {});
@@ -156,7 +160,8 @@ TestQbittorrent::~TestQbittorrent() { Stop(); }
 bool TestQbittorrent::Start(const Sandbox& sandbox, QString& why) {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("qbittorrent-nox"));
     if (program.isEmpty()) {
-        why = QStringLiteral("qbittorrent-nox is not installed (scripts/install-deps.sh brings it)");
+        why =
+            QStringLiteral("qbittorrent-nox is not installed (scripts/install-deps.sh brings it)");
         return false;
     }
     port_ = FreeLoopbackPort();
@@ -175,9 +180,13 @@ bool TestQbittorrent::Start(const Sandbox& sandbox, QString& why) {
         "Session\\Interface=lo\n"
         "Session\\InterfaceName=lo\n"
         "Session\\InterfaceAddress=127.0.0.1\n"
-        "Session\\Port=" + QByteArray::number(FreeLoopbackPort()) + "\n"
+        "Session\\Port=" +
+        QByteArray::number(FreeLoopbackPort()) +
+        "\n"
         "Session\\QueueingSystemEnabled=false\n"
-        "Session\\DefaultSavePath=" + sandbox.File(QStringLiteral("qbittorrent-downloads")).toUtf8() + "\n"
+        "Session\\DefaultSavePath=" +
+        sandbox.File(QStringLiteral("qbittorrent-downloads")).toUtf8() +
+        "\n"
         "\n"
         "[Network]\n"
         "PortForwardingEnabled=false\n"
@@ -185,17 +194,24 @@ bool TestQbittorrent::Start(const Sandbox& sandbox, QString& why) {
         "[Preferences]\n"
         "Connection\\ResolvePeerCountries=false\n"
         "WebUI\\Address=127.0.0.1\n"
-        "WebUI\\Port=" + QByteArray::number(port_) + "\n"
-        "WebUI\\Username=" + kUser + "\n"
-        "WebUI\\Password_PBKDF2=\"" + QbittorrentPasswordHash(kPassword, salt) + "\"\n";
+        "WebUI\\Port=" +
+        QByteArray::number(port_) +
+        "\n"
+        "WebUI\\Username=" +
+        kUser +
+        "\n"
+        "WebUI\\Password_PBKDF2=\"" +
+        QbittorrentPasswordHash(kPassword, salt) + "\"\n";
     sandbox.Write(QStringLiteral("qbittorrent/qBittorrent/config/qBittorrent.conf"), conf);
     process_.setProgram(program);
-    process_.setArguments({QStringLiteral("--profile=") + sandbox.File(QStringLiteral("qbittorrent"))});
+    process_.setArguments(
+        {QStringLiteral("--profile=") + sandbox.File(QStringLiteral("qbittorrent"))});
     // Its notices (the legal notice, "Exiting cleanly") go to a log beside the profile.
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(sandbox.File(QStringLiteral("qbittorrent.log")));
     process_.start();
-    if (!process_.waitForStarted(5000) || !WaitForAnswer(Url() + QStringLiteral("/api/v2/app/version"), process_)) {
+    if (!process_.waitForStarted(5000) ||
+        !WaitForAnswer(Url() + QStringLiteral("/api/v2/app/version"), process_)) {
         why = QStringLiteral("qbittorrent-nox did not come up: ") +
               QString::fromUtf8(sandbox.Read(QStringLiteral("qbittorrent.log")).right(2000));
         return false;
@@ -220,8 +236,10 @@ QByteArray TestQbittorrent::Get(const QString& path) const {
         WebRequest login;
         login.url = Url() + QStringLiteral("/api/v2/auth/login");
         login.method = "POST";
-        login.headers = {{"Referer", origin}, {"Content-Type", "application/x-www-form-urlencoded"}};
-        login.body = QByteArray("username=") + kUser + "&password=" + QUrl::toPercentEncoding(kPassword);
+        login.headers = {{"Referer", origin},
+                         {"Content-Type", "application/x-www-form-urlencoded"}};
+        login.body =
+            QByteArray("username=") + kUser + "&password=" + QUrl::toPercentEncoding(kPassword);
         const WebAnswer answer = SendWebRequest(login, {});
         sid_ = answer.Header("Set-Cookie").split(';').first();
     }

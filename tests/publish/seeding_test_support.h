@@ -17,8 +17,8 @@
 int FreeLoopbackPort();
 
 struct TestRelease {
-    QString content;   // the folder holding the files
-    QString torrent;   // its .torrent, beside the releases folder
+    QString content;      // the folder holding the files
+    QString torrent;      // its .torrent, beside the releases folder
     QByteArray infoHash;  // 40 lower-case hex digits, from the bencoded info dictionary itself
     qint64 size = 0;
 };

@@ -27,8 +27,8 @@ SeedingClientConfig ConfigFor(const QString& url, const QString& password) {
     return config;
 }
 
-const QJsonArray kFields{"hashString", "name", "status", "percentDone", "haveValid", "sizeWhenDone",
-                         "downloadDir", "labels", "error", "errorString"};
+const QJsonArray kFields{"hashString",   "name",        "status", "percentDone", "haveValid",
+                         "sizeWhenDone", "downloadDir", "labels", "error",       "errorString"};
 
 class TransmissionRpcClientTest : public ::testing::Test {
 protected:
@@ -40,7 +40,10 @@ protected:
 
     QJsonArray Torrents() const {
         return daemon_.Rpc("torrent-get", {{"fields", kFields}})
-            .value("arguments").toObject().value("torrents").toArray();
+            .value("arguments")
+            .toObject()
+            .value("torrents")
+            .toArray();
     }
 
     Sandbox sandbox_;
@@ -49,7 +52,8 @@ protected:
 };
 
 TEST_F(TransmissionRpcClientTest, ReleaseIsSeededFromWhereItLiesWithItsLabels) {
-    const TestRelease release = MakeTestRelease(sandbox_, QStringLiteral("影片.2026 [x]"), 3 * 1024 * 1024 + 5, 1);
+    const TestRelease release =
+        MakeTestRelease(sandbox_, QStringLiteral("影片.2026 [x]"), 3 * 1024 * 1024 + 5, 1);
     ASSERT_FALSE(release.torrent.isEmpty());
     config_.labels = QStringList{"tesspar", "影片"};
     TransmissionRpcClient client(config_);
@@ -58,16 +62,21 @@ TEST_F(TransmissionRpcClientTest, ReleaseIsSeededFromWhereItLiesWithItsLabels) {
     ASSERT_EQ(added.status, AddResult::Status::kAdded) << added.message.toStdString();
     EXPECT_EQ(added.infoHashV1Hex, release.infoHash);
 
-    const ConfirmResult confirmed = ConfirmUntilSeeding(client, added.infoHashV1Hex, 30s, 100ms, {});
-    ASSERT_EQ(confirmed.status, ConfirmResult::Status::kConfirmed) << confirmed.message.toStdString();
+    const ConfirmResult confirmed =
+        ConfirmUntilSeeding(client, added.infoHashV1Hex, 30s, 100ms, {});
+    ASSERT_EQ(confirmed.status, ConfirmResult::Status::kConfirmed)
+        << confirmed.message.toStdString();
     EXPECT_EQ(confirmed.state, "seeding");
     EXPECT_EQ(confirmed.progress, 1.0);
 
     // The daemon's own account of it.
-    const QJsonObject answer = daemon_.Rpc("torrent-get", {{"ids", QJsonArray{QString::fromLatin1(release.infoHash)}},
-                                                           {"fields", kFields}});
-    std::cout << "transmission-daemon torrent-get: " << QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString() << '\n';
-    const QJsonObject torrent = answer.value("arguments").toObject().value("torrents").toArray().first().toObject();
+    const QJsonObject answer = daemon_.Rpc(
+        "torrent-get",
+        {{"ids", QJsonArray{QString::fromLatin1(release.infoHash)}}, {"fields", kFields}});
+    std::cout << "transmission-daemon torrent-get: "
+              << QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString() << '\n';
+    const QJsonObject torrent =
+        answer.value("arguments").toObject().value("torrents").toArray().first().toObject();
     EXPECT_EQ(torrent.value("hashString").toString().toLatin1(), release.infoHash);
     EXPECT_EQ(torrent.value("downloadDir").toString(), sandbox_.File("releases"));
     EXPECT_EQ(torrent.value("status").toInt(), 6) << "6 is seeding";
@@ -102,7 +111,8 @@ TEST_F(TransmissionRpcClientTest, WrongPasswordIsRefusedAndNeverShown) {
     const AddResult added = client.Add(release.torrent, release.content, {});
     EXPECT_EQ(added.status, AddResult::Status::kAccessDenied);
     const ConfirmResult asked = ConfirmUntilSeeding(client, release.infoHash, 30s, 100ms, {});
-    EXPECT_EQ(asked.status, ConfirmResult::Status::kAccessDenied) << "a refused login is not asked again";
+    EXPECT_EQ(asked.status, ConfirmResult::Status::kAccessDenied)
+        << "a refused login is not asked again";
     for (const QString& message : {added.message, asked.message}) {
         EXPECT_TRUE(message.contains("401")) << message.toStdString();
         EXPECT_FALSE(message.contains(wrong)) << message.toStdString();
@@ -123,7 +133,8 @@ TEST_F(TransmissionRpcClientTest, PausedReleaseIsConfirmedOnceCheckedWhenPausedW
         confirmed = client.Confirm(release.infoHash, {});
         QThread::msleep(100);
     }
-    EXPECT_EQ(confirmed.status, ConfirmResult::Status::kConfirmed) << confirmed.message.toStdString();
+    EXPECT_EQ(confirmed.status, ConfirmResult::Status::kConfirmed)
+        << confirmed.message.toStdString();
     EXPECT_EQ(confirmed.state, "stopped");
     EXPECT_EQ(confirmed.progress, 1.0);
     // The same stopped torrent is not seeding for a client that was to start it.
@@ -149,8 +160,9 @@ TEST_F(TransmissionRpcClientTest, DamagedContentIsNeverConfirmed) {
 TEST(TransmissionRpcClientOfflineTest, ClientNotRunningIsUnreachable) {
     Sandbox sandbox;
     const TestRelease release = MakeTestRelease(sandbox, QStringLiteral("Offline"), 1000, 5);
-    TransmissionRpcClient client(
-        ConfigFor(QStringLiteral("http://127.0.0.1:%1/transmission/rpc").arg(HttpTestServer::ClosedPort()), "pw"));
+    TransmissionRpcClient client(ConfigFor(
+        QStringLiteral("http://127.0.0.1:%1/transmission/rpc").arg(HttpTestServer::ClosedPort()),
+        "pw"));
     const AddResult added = client.Add(release.torrent, release.content, {});
     EXPECT_EQ(added.status, AddResult::Status::kUnreachable);
     EXPECT_TRUE(added.message.contains("does not answer")) << added.message.toStdString();
