@@ -3,6 +3,10 @@
 #include "publish/web_request.h"
 #include "support/log_writer.h"
 
+#include <QUrl>
+
+#include <algorithm>
+
 namespace {
 
 QString EventLabel(const NotifyEvent& event) {
@@ -135,6 +139,15 @@ void Notifier::Send(const QList<NotifyEvent>& batch) {
               {"Title", message.title.toLatin1()},
               {"Priority", QByteArray::number(message.priority)}},
              message.text.toUtf8(), QStringLiteral("ntfy"));
+    }
+    // Gotify reads form fields, not a body with headers; its priorities run from 0 to 10.
+    static constexpr int kGotifyPriority[] = {0, 1, 2, 5, 8, 10};
+    const QByteArray form = "title=" + QUrl::toPercentEncoding(message.title) +
+                            "&message=" + QUrl::toPercentEncoding(message.text) + "&priority=" +
+                            QByteArray::number(kGotifyPriority[std::clamp(message.priority, 1, 5)]);
+    for (const QString& url : config_.gotify) {
+        post(url, {{"Content-Type", "application/x-www-form-urlencoded"}}, form,
+             QStringLiteral("gotify"));
     }
     if (config_.mail) {
         const MailResult mail =

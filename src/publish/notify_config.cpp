@@ -49,6 +49,7 @@ NotifyConfig ReadNotifyConfig() {
     QStringList errors;
     config.webhooks = WebAddresses(ini, QStringLiteral("Webhook"), errors);
     config.ntfy = WebAddresses(ini, QStringLiteral("Ntfy"), errors);
+    config.gotify = WebAddresses(ini, QStringLiteral("Gotify"), errors);
 
     const QString url = ini.Value(kSection, QStringLiteral("SmtpUrl"), QString());
     const QString from = ini.Value(kSection, QStringLiteral("SmtpFrom"), QString());

@@ -6,6 +6,7 @@
 #include "common/text_bytes.h"
 #include "publish/notifier.h"
 #include "publish/notify_config.h"
+#include "seeding_test_support.h"
 #include "support/log_writer.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -166,15 +168,15 @@ TEST_F(NotifierTest, WebhookNtfyAndMailEachGetTheEvent) {
     const QString base = "http://" + server_.HostPort();
     sandbox_.Write("smtp.pw", QByteArray(kMailPassword) + "\n");
     QFile::setPermissions(sandbox_.File("smtp.pw"), QFile::ReadOwner | QFile::WriteOwner);
-    sandbox_.Write("tesspar.ini",
-                   ("[Notify]\nWebhook=" + base + "/hook/s3cret-token\nNtfy=" + base +
-                    "/tesspar-alerts\n"
-                    "SmtpUrl=smtp://127.0.0.1:" +
-                    QString::number(smtp.Port()) +
-                    "\nSmtpFrom=tesspar@example.org\n"
-                    "SmtpTo=ops@example.org, lead@example.org\nSmtpUser=" +
-                    kMailUser + "\nSmtpPasswordFile=smtp.pw\n")
-                       .toUtf8());
+    sandbox_.Write("tesspar.ini", ("[Notify]\nWebhook=" + base + "/hook/s3cret-token\nNtfy=" +
+                                   base + "/tesspar-alerts\nGotify=" + base +
+                                   "/message?token=app-token\n"
+                                   "SmtpUrl=smtp://127.0.0.1:" +
+                                   QString::number(smtp.Port()) +
+                                   "\nSmtpFrom=tesspar@example.org\n"
+                                   "SmtpTo=ops@example.org, lead@example.org\nSmtpUser=" +
+                                   kMailUser + "\nSmtpPasswordFile=smtp.pw\n")
+                                      .toUtf8());
     const NotifyConfig config = ReadNotifyConfig();
     ASSERT_EQ(config.status, 1) << config.message.toStdString();
 
@@ -186,7 +188,7 @@ TEST_F(NotifierTest, WebhookNtfyAndMailEachGetTheEvent) {
     Notifier notifier(config, Quick(100ms));
     notifier.Notify(published);
 
-    ASSERT_TRUE(server_.WaitForRequests(2, 10000));
+    ASSERT_TRUE(server_.WaitForRequests(3, 10000));
     const QList<TestRequest> hooks = RequestsTo("/hook/s3cret-token");
     ASSERT_EQ(hooks.size(), 1);
     EXPECT_EQ(hooks[0].method, "POST");
@@ -212,6 +214,14 @@ TEST_F(NotifierTest, WebhookNtfyAndMailEachGetTheEvent) {
     EXPECT_TRUE(pushed.contains("影片.2026 [x]")) << pushed.toStdString();
     EXPECT_TRUE(pushed.contains("pt.example.net: failed (HTTP 502)")) << pushed.toStdString();
 
+    const QList<TestRequest> gotify = RequestsTo("/message?token=app-token");
+    ASSERT_EQ(gotify.size(), 1);
+    EXPECT_EQ(gotify[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+    const QUrlQuery form(QString::fromUtf8(gotify[0].body).replace('+', ' '));
+    EXPECT_EQ(form.queryItemValue("title", QUrl::FullyDecoded), "Tesspar: release published");
+    EXPECT_EQ(form.queryItemValue("message", QUrl::FullyDecoded), pushed);
+    EXPECT_EQ(form.queryItemValue("priority"), "5");
+
     const QList<QJsonObject> mails = smtp.Mails(1);
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(mails[0].value("from").toString(), "tesspar@example.org");
@@ -221,7 +231,7 @@ TEST_F(NotifierTest, WebhookNtfyAndMailEachGetTheEvent) {
     EXPECT_EQ(mails[0].value("text").toString().replace("\r\n", "\n"), pushed);
 
     notifier.Stop();
-    EXPECT_EQ(notifier.Stats().delivered, 3);
+    EXPECT_EQ(notifier.Stats().delivered, 4);
     EXPECT_EQ(notifier.Stats().failed, 0);
 }
 
@@ -437,6 +447,25 @@ TEST(NotifyConfigTest, ReadsEveryReceiverAndNamesWrongValues) {
             EXPECT_EQ(config.smtp.to, QStringList{"a@example.org"});
         }
     }
+
+    // The documented example, every receiver of it.
+    sandbox.Write("smtp.pw", "m41l-Pa55\n");
+    QFile::setPermissions(sandbox.File("smtp.pw"), QFile::ReadOwner | QFile::WriteOwner);
+    sandbox.Write("tesspar.ini", DocumentedExample("[Notify]"));
+    const NotifyConfig documented = ReadNotifyConfig();
+    EXPECT_EQ(documented.status, 1) << documented.message.toStdString();
+    EXPECT_EQ(documented.webhooks.size(), 2);
+    EXPECT_EQ(documented.ntfy.size(), 1);
+    EXPECT_EQ(documented.gotify.size(), 1);
+    EXPECT_TRUE(documented.mail);
+    EXPECT_EQ(documented.smtp.to, QStringList({"ops@example.org", "lead@example.org"}));
+
+    sandbox.Write("tesspar.ini",
+                  "[Notify]\nGotify=https://push.example/message?token=A1\nGotify=push\n");
+    const NotifyConfig gotify = ReadNotifyConfig();
+    EXPECT_EQ(gotify.gotify, QStringList{"https://push.example/message?token=A1"});
+    EXPECT_TRUE(gotify.message.contains("Gotify number 2")) << gotify.message.toStdString();
+    EXPECT_FALSE(gotify.Empty());
 }
 
 }  // namespace

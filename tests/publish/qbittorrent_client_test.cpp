@@ -5,6 +5,7 @@
 #include "common/http_test_server.h"
 #include "publish/confirm_seeding.h"
 #include "publish/qbittorrent_client.h"
+#include "publish/seeding_client_factory.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -59,9 +60,16 @@ TEST_F(QbittorrentClientTest, ReleaseIsSeededFromWhereItLiesInItsCategoryWithIts
     const TestRelease release =
         MakeTestRelease(sandbox_, QStringLiteral("影片.2026 [x]"), 3 * 1024 * 1024 + 5, 11);
     ASSERT_FALSE(release.torrent.isEmpty());
-    config_.category = QStringLiteral("tesspar");
-    config_.labels = QStringList{"auto", "影片"};
-    QbittorrentClient client(config_);
+    QByteArray ini = DocumentedExample("Kind=qbittorrent");
+    ASSERT_TRUE(ini.contains("Url=http://127.0.0.1:8080\n"));
+    ini.replace("http://127.0.0.1:8080", qbittorrent_.Url().toUtf8());
+    sandbox_.Write("tesspar.ini", ini);
+    WritePasswordFile(sandbox_, "qbittorrent.pw", TestQbittorrent::kPassword);
+    const SeedingClientConfig config = ReadSeedingClientConfig();
+    ASSERT_EQ(config.status, 1) << config.message.toStdString();
+    const std::unique_ptr<SeedingClient> made = MakeSeedingClient(config);
+    ASSERT_NE(dynamic_cast<QbittorrentClient*>(made.get()), nullptr);
+    SeedingClient& client = *made;
 
     const AddResult added = client.Add(release.torrent, release.content, {});
     ASSERT_EQ(added.status, AddResult::Status::kAdded) << added.message.toStdString();
@@ -71,23 +79,29 @@ TEST_F(QbittorrentClientTest, ReleaseIsSeededFromWhereItLiesInItsCategoryWithIts
         ConfirmUntilSeeding(client, added.infoHashV1Hex, 30s, 100ms, {});
     ASSERT_EQ(confirmed.status, ConfirmResult::Status::kConfirmed)
         << confirmed.message.toStdString();
-    EXPECT_TRUE(confirmed.state == "stalledUP" || confirmed.state == "uploading" ||
-                confirmed.state == "checkingUP")
-        << confirmed.state.toStdString();
     EXPECT_EQ(confirmed.progress, 1.0);
 
-    const QByteArray answer =
-        qbittorrent_.Get("/api/v2/torrents/info?hashes=" + QString::fromLatin1(release.infoHash));
+    // qBittorrent's own account of it, once it has settled to seeding.
+    QByteArray answer;
+    for (int i = 0; i < 100; ++i) {
+        answer = qbittorrent_.Get("/api/v2/torrents/info?hashes=" +
+                                  QString::fromLatin1(release.infoHash));
+        const QString state =
+            QJsonDocument::fromJson(answer).array().first().toObject().value("state").toString();
+        if (state == "stalledUP" || state == "uploading") break;
+        QThread::msleep(100);
+    }
     std::cout << "qbittorrent-nox torrents/info: " << answer.toStdString() << '\n';
     const QJsonObject torrent = QJsonDocument::fromJson(answer).array().first().toObject();
     EXPECT_EQ(torrent.value("hash").toString().toLatin1(), release.infoHash);
     EXPECT_EQ(QDir(torrent.value("save_path").toString()), QDir(sandbox_.File("releases")));
     EXPECT_EQ(torrent.value("content_path").toString(), release.content);
+    EXPECT_EQ(torrent.value("state").toString(), "stalledUP") << "seeding, with no peer about";
     EXPECT_EQ(torrent.value("progress").toDouble(), 1.0);
     EXPECT_EQ(torrent.value("completed").toDouble(), static_cast<double>(release.size));
     EXPECT_EQ(torrent.value("downloaded").toDouble(), 0.0) << "nothing came from elsewhere";
     EXPECT_EQ(torrent.value("category").toString(), "tesspar");
-    EXPECT_EQ(torrent.value("tags").toString(), "auto, 影片");
+    EXPECT_EQ(torrent.value("tags").toString(), "auto");
     EXPECT_FALSE(torrent.value("auto_tmm").toBool(true));
 }
 
@@ -157,6 +171,17 @@ TEST_F(QbittorrentClientTest, PausedAndSkipCheckTakeEffect) {
         EXPECT_EQ(asked.state, c.state);
         EXPECT_EQ(asked.progress, c.progress);
     }
+}
+
+TEST_F(QbittorrentClientTest, DamagedContentIsNeverConfirmed) {
+    const TestRelease release = MakeTestRelease(sandbox_, QStringLiteral("Damaged"), 300000, 31);
+    sandbox_.Write(QStringLiteral("releases/Damaged/data.bin"), QByteArray(300000, 'z'));
+    QbittorrentClient client(config_);
+    ASSERT_EQ(client.Add(release.torrent, release.content, {}).status, AddResult::Status::kAdded);
+
+    const ConfirmResult asked = ConfirmUntilSeeding(client, release.infoHash, 2s, 50ms, {});
+    EXPECT_EQ(asked.status, ConfirmResult::Status::kTimedOut) << asked.message.toStdString();
+    EXPECT_LT(asked.progress, 1.0);
 }
 
 // A restarted qBittorrent no longer knows the client's session: it answers 403, and the client

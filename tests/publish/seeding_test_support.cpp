@@ -40,6 +40,15 @@ TestRelease MakeTestRelease(const Sandbox& sandbox, const QString& name, qint64 
     return release;
 }
 
+QByteArray DocumentedExample(const QByteArray& marker) {
+    QFile file(QStringLiteral(TESSPAR_SOURCE_DIR "/docs/seeding-and-notifications.md"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QList<QByteArray> blocks = file.readAll().split('`');
+    for (const QByteArray& block : blocks)
+        if (block.startsWith("ini\n") && block.contains(marker)) return block.mid(4);
+    return {};
+}
+
 QString WritePasswordFile(const Sandbox& sandbox, const QString& name, const QByteArray& secret) {
     const QString path = sandbox.Write(name, secret + '\n');
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

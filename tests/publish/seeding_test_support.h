@@ -27,6 +27,10 @@ struct TestRelease {
 // text file, and its torrent built by the pipeline's builder.
 TestRelease MakeTestRelease(const Sandbox& sandbox, const QString& name, qint64 size, int seed);
 
+// The ```ini block of docs/seeding-and-notifications.md that holds `marker`, so that the examples
+// operators copy are the ones the tests run; empty when there is none.
+QByteArray DocumentedExample(const QByteArray& marker);
+
 // Writes `secret` into `name` in the sandbox, readable by its owner only; returns the full path.
 QString WritePasswordFile(const Sandbox& sandbox, const QString& name, const QByteArray& secret);
 

@@ -4,6 +4,7 @@
 
 #include "common/http_test_server.h"
 #include "publish/confirm_seeding.h"
+#include "publish/seeding_client_factory.h"
 #include "publish/transmission_rpc_client.h"
 
 #include <QJsonArray>
@@ -55,8 +56,18 @@ TEST_F(TransmissionRpcClientTest, ReleaseIsSeededFromWhereItLiesWithItsLabels) {
     const TestRelease release =
         MakeTestRelease(sandbox_, QStringLiteral("影片.2026 [x]"), 3 * 1024 * 1024 + 5, 1);
     ASSERT_FALSE(release.torrent.isEmpty());
-    config_.labels = QStringList{"tesspar", "影片"};
-    TransmissionRpcClient client(config_);
+    // The settings of the documented example, with this daemon's address and password.
+    QByteArray ini = DocumentedExample("Kind=transmission");
+    ASSERT_TRUE(ini.contains("Url=http://127.0.0.1:9091/transmission/rpc\n"));
+    ini.replace("http://127.0.0.1:9091/transmission/rpc", daemon_.Url().toUtf8());
+    sandbox_.Write("tesspar.ini", ini);
+    WritePasswordFile(sandbox_, "transmission.pw", TestTransmission::kPassword);
+    const SeedingClientConfig config = ReadSeedingClientConfig();
+    ASSERT_EQ(config.status, 1) << config.message.toStdString();
+    EXPECT_EQ(config.labels, QStringList({"tesspar", "auto"}));
+    const std::unique_ptr<SeedingClient> made = MakeSeedingClient(config);
+    ASSERT_NE(dynamic_cast<TransmissionRpcClient*>(made.get()), nullptr);
+    SeedingClient& client = *made;
 
     const AddResult added = client.Add(release.torrent, release.content, {});
     ASSERT_EQ(added.status, AddResult::Status::kAdded) << added.message.toStdString();
@@ -66,13 +77,22 @@ TEST_F(TransmissionRpcClientTest, ReleaseIsSeededFromWhereItLiesWithItsLabels) {
         ConfirmUntilSeeding(client, added.infoHashV1Hex, 30s, 100ms, {});
     ASSERT_EQ(confirmed.status, ConfirmResult::Status::kConfirmed)
         << confirmed.message.toStdString();
-    EXPECT_EQ(confirmed.state, "seeding");
+    // Checked to the last piece, or already seeding.
+    EXPECT_TRUE(confirmed.state == "checking" || confirmed.state == "seeding")
+        << confirmed.state.toStdString();
     EXPECT_EQ(confirmed.progress, 1.0);
 
-    // The daemon's own account of it.
-    const QJsonObject answer = daemon_.Rpc(
-        "torrent-get",
-        {{"ids", QJsonArray{QString::fromLatin1(release.infoHash)}}, {"fields", kFields}});
+    // The daemon's own account of it, once the check has ended.
+    QJsonObject answer;
+    for (int i = 0; i < 100; ++i) {
+        answer = daemon_.Rpc(
+            "torrent-get",
+            {{"ids", QJsonArray{QString::fromLatin1(release.infoHash)}}, {"fields", kFields}});
+        const QJsonArray torrents =
+            answer.value("arguments").toObject().value("torrents").toArray();
+        if (torrents.first().toObject().value("status").toInt() == 6) break;
+        QThread::msleep(100);
+    }
     std::cout << "transmission-daemon torrent-get: "
               << QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString() << '\n';
     const QJsonObject torrent =
@@ -83,7 +103,7 @@ TEST_F(TransmissionRpcClientTest, ReleaseIsSeededFromWhereItLiesWithItsLabels) {
     EXPECT_EQ(torrent.value("percentDone").toDouble(), 1.0);
     EXPECT_EQ(torrent.value("haveValid").toDouble(), static_cast<double>(release.size));
     EXPECT_EQ(torrent.value("sizeWhenDone").toDouble(), static_cast<double>(release.size));
-    EXPECT_EQ(torrent.value("labels").toArray(), QJsonArray({"tesspar", "影片"}));
+    EXPECT_EQ(torrent.value("labels").toArray(), QJsonArray({"tesspar", "auto"}));
 
     // A restarted daemon hands out a new session id: the client takes it from the 409 and goes on.
     ASSERT_TRUE(daemon_.Restart());
