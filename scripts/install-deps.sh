@@ -19,6 +19,8 @@ packages=(
   xvfb xauth
   fonts-wqy-microhei
   transmission-daemon transmission-cli
+  qbittorrent-nox
+  python3-aiosmtpd
   pure-ftpd
 )
 

@@ -118,6 +118,16 @@ std::optional<QString> IniFile::Value(const QString& sectionSlashKey) const {
     return Value(sectionSlashKey.left(slash), sectionSlashKey.mid(slash + 1));
 }
 
+QStringList IniFile::Values(const QString& section, const QString& key) const {
+    const QString s = FoldSection(section);
+    const QString k = FoldKey(key);
+    QStringList values;
+    for (const Line& line : lines_) {
+        if (line.kind == Kind::kKey && line.key == k && line.section == s) values.append(line.value);
+    }
+    return values;
+}
+
 void IniFile::InsertLine(std::size_t at, const QByteArray& text, const QString& section) {
     // Only the last line can lack a line break, and it no longer is the last.
     if (at == lines_.size() && !lines_.empty() && lines_.back().ending.isEmpty()) {

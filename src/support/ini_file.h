@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     // QSettings-style "Section/Key": the section is the text before the first '/'; without a '/'
     // the key is in the general section.
     std::optional<QString> Value(const QString& sectionSlashKey) const;
+    // Every value of a key that may be repeated (one line per item), in file order, from every
+    // header of that section; empty when there is none. Value() still reads only the last.
+    QStringList Values(const QString& section, const QString& key) const;
 
     // Replaces the value of the effective (last) line of that key, keeping the line's text up to
     // the value; or adds "key=value" after the section's last key (its header when it has none);

@@ -133,6 +133,30 @@ TEST_F(IniFileTest, FallbackAndSectionSlashKeyForms) {
     }
 }
 
+TEST_F(IniFileTest, ValuesGivesEveryLineOfARepeatedKeyInFileOrder) {
+    // The section comes twice; keys of the same name in other sections and commented-out lines
+    // are not its values.
+    Write("Webhook=http://general/\n"
+          "[Notify]\r\n"
+          "Webhook = http://a/x?k=1,2\r\n"
+          "; Webhook=http://commented/\n"
+          "webhook=http://b/\n"
+          "Ntfy=http://n/\n"
+          "[Other]\n"
+          "Webhook=http://other/\n"
+          "[notify]\n"
+          "WEBHOOK=\n"
+          "Webhook=http://c/");
+    const IniFile ini = IniFile::Load(Path());
+    EXPECT_EQ(ini.Values("Notify", "Webhook"),
+              QStringList({"http://a/x?k=1,2", "http://b/", "", "http://c/"}));
+    EXPECT_EQ(ini.Value("Notify", "Webhook"), "http://c/");  // the last one, as before
+    EXPECT_EQ(ini.Values("Notify", "Ntfy"), QStringList({"http://n/"}));
+    EXPECT_EQ(ini.Values("", "Webhook"), QStringList({"http://general/"}));
+    EXPECT_TRUE(ini.Values("Notify", "Missing").isEmpty());
+    EXPECT_TRUE(ini.Values("Missing", "Webhook").isEmpty());
+}
+
 TEST_F(IniFileTest, MissingFileIsEmptyAndSaveCreatesIt) {
     IniFile ini = IniFile::Load(Path());
     EXPECT_EQ(ini.Value("", "CodePage"), std::nullopt);
