@@ -216,7 +216,7 @@ WebResponse ConsoleApi::Login(const WebRequest& request) {
         return refused;
     }
     JsonFields body = JsonFields::FromBody(request.body, {QStringLiteral("password")});
-    const std::optional<QString> password = body.Text(QStringLiteral("password"));
+    const std::optional<QString> password = body.Secret(QStringLiteral("password"));
     if (!body.Ok()) return ErrorAnswer(400, body.Error());
     if (!password_.Verify(password->toUtf8())) {
         throttle_.Failed(address);

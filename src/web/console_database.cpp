@@ -9,7 +9,6 @@ namespace {
 const QString kTorrentPath = QStringLiteral("种子路径");
 const QString kContentPath = QStringLiteral("文件路径");
 const QString kPublished = QStringLiteral("已发布");
-const QString kAdded = QStringLiteral("添加时间");
 const QString kBoardId = QStringLiteral("CID");
 const QString kSite = QStringLiteral("网站");
 
@@ -65,7 +64,7 @@ QString SortExpression(PostLogSort sort) {
         case PostLogSort::kSite: return QuoteName(kSite);
         case PostLogSort::kAdded: break;
     }
-    return QuoteName(kAdded);
+    return QStringLiteral("rowid");
 }
 
 QString WhereClause(const PostLogQuery& query) {
@@ -76,9 +75,8 @@ QString WhereClause(const PostLogQuery& query) {
         terms.append(QStringLiteral("%1 is not '1'").arg(QuoteName(kPublished)));
     if (!query.site.isEmpty()) terms.append(Equals(kSite, query.site));
     if (!query.text.isEmpty())
-        terms.append(QStringLiteral("(%1 or %2 or %3)")
-                         .arg(Contains(kTorrentPath, query.text), Contains(kContentPath, query.text),
-                              Contains(kSite, query.text)));
+        terms.append(QStringLiteral("(%1 or %2)")
+                         .arg(Contains(kContentPath, query.text), Contains(kTorrentPath, query.text)));
     return terms.isEmpty() ? QString() : QStringLiteral(" where ") + terms.join(QStringLiteral(" and "));
 }
 
@@ -117,14 +115,27 @@ PostLogPage SelectPostLogPage(const PostLogQuery& query) {
     // Joined by concatenation, not by a chain of arg(): a later arg() would look for its marker
     // inside the operator's text as well.
     const QString from = QStringLiteral(" from ") + QuoteName(kPostLogTable) + WhereClause(query);
-    PostLogPage page;
-    page.total = Select(QStringLiteral("select count(*)") + from).value(0).value(0).toLongLong();
     const QString direction = query.descending ? QStringLiteral(" desc") : QStringLiteral(" asc");
-    // rowid breaks ties, so that pages do not overlap or skip rows of equal sort keys.
-    page.rows = PostLogRowsOf(Select(
-        QStringLiteral("select *") + from + QStringLiteral(" order by ") + SortExpression(query.sort) +
-        direction + QStringLiteral(", rowid") + direction + QStringLiteral(" limit ") +
-        QString::number(query.limit) + QStringLiteral(" offset ") + QString::number(query.offset)));
+    // A text filter usually leaves few rows, which are sorted sooner than an index is walked
+    // through the whole table to find them in order; "+" keeps SQLite from walking the index.
+    const QString sortKey = (query.text.isEmpty() || query.sort == PostLogSort::kAdded
+                                 ? QString()
+                                 : QStringLiteral("+")) +
+                            SortExpression(query.sort);
+    // rowid breaks ties, so that pages neither overlap nor skip rows of equal sort keys.
+    QString order = QStringLiteral(" order by ") + sortKey + direction;
+    if (query.sort != PostLogSort::kAdded) order += QStringLiteral(", rowid") + direction;
+    PostLogPage page;
+    page.rows = PostLogRowsOf(Select(QStringLiteral("select *") + from + order +
+                                     QStringLiteral(" limit ") + QString::number(query.limit) +
+                                     QStringLiteral(" offset ") + QString::number(query.offset)));
+    // A page that is not full is the last one, and the total follows from it; only otherwise
+    // are the rows counted, in a pass of its own.
+    const qsizetype read = page.rows.size();
+    if (read < query.limit && (read > 0 || query.offset == 0))
+        page.total = query.offset + read;
+    else
+        page.total = Select(QStringLiteral("select count(*)") + from).value(0).value(0).toLongLong();
     return page;
 }
 

@@ -23,12 +23,14 @@ struct PostLogRow {
 };
 
 enum class PublishedFilter { kAll, kPublished, kUnpublished };
+// kAdded is the order the rows were written in: the database stamps 添加时间 when it inserts a
+// row, so that order is the time's, and it is the table's own key, which needs no sorting.
 enum class PostLogSort { kAdded, kTorrentPath, kContentPath, kPublished, kBoardId, kSite };
 
 struct PostLogQuery {
     PublishedFilter published = PublishedFilter::kAll;
     QString site;  // exact domain; empty: every site
-    QString text;  // in the torrent path, the content path or the site; empty: any
+    QString text;  // in the content path or the torrent path; empty: any
     PostLogSort sort = PostLogSort::kAdded;
     bool descending = true;
     int limit = 50;

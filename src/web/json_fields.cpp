@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cmath>
 
 JsonFields::JsonFields(QJsonObject object, const QStringList& allowed, QString where)
@@ -46,6 +47,14 @@ std::optional<QJsonValue> JsonFields::Field(const QString& name, Need need) {
 }
 
 std::optional<QString> JsonFields::Text(const QString& name, Need need) {
+    return String(name, need, false);
+}
+
+std::optional<QString> JsonFields::Secret(const QString& name, Need need) {
+    return String(name, need, true);
+}
+
+std::optional<QString> JsonFields::String(const QString& name, Need need, bool secret) {
     const std::optional<QJsonValue> value = Field(name, need);
     if (!value) return std::nullopt;
     if (!value->isString()) {
@@ -53,8 +62,8 @@ std::optional<QString> JsonFields::Text(const QString& name, Need need) {
         return std::nullopt;
     }
     const QString text = value->toString();
-    if (!IsStorableText(text)) {
-        Fail(QStringLiteral("field %1 must not hold a NUL character").arg(Name(name)));
+    if (secret ? text.contains(QChar(u'\0')) : !IsPlainText(text)) {
+        Fail(QStringLiteral("field %1 must not hold control characters").arg(Name(name)));
         return std::nullopt;
     }
     return text;
@@ -88,14 +97,15 @@ std::optional<QStringList> JsonFields::TextList(const QString& name, Need need) 
     QStringList items;
     bool allText = value->isArray();
     for (const QJsonValue item : value->toArray()) {
-        if (!item.isString() || !IsStorableText(item.toString())) {
+        if (!item.isString() || !IsPlainText(item.toString())) {
             allText = false;
             break;
         }
         items.append(item.toString());
     }
     if (!allText) {
-        Fail(QStringLiteral("field %1 must be a list of strings").arg(Name(name)));
+        Fail(QStringLiteral("field %1 must be a list of strings without control characters")
+                 .arg(Name(name)));
         return std::nullopt;
     }
     return items;
@@ -111,4 +121,7 @@ std::optional<QJsonArray> JsonFields::Array(const QString& name, Need need) {
     return value->toArray();
 }
 
-bool IsStorableText(const QString& text) { return !text.contains(QChar(u'\0')); }
+bool IsPlainText(const QString& text) {
+    return std::none_of(text.cbegin(), text.cend(),
+                        [](QChar c) { return c.category() == QChar::Other_Control; });
+}

@@ -9,9 +9,10 @@
 #include <optional>
 
 // The fields of a JSON object sent to the console, read strictly: a field that the call does not
-// know is an error, a known one must have its type, and text may not hold NUL (it could end a
-// statement early further down). The first problem found is kept as the error; the getters then
-// go on returning nullopt, so a handler reads every field and checks Ok() once.
+// know is an error, a known one must have its type, and text may not hold control characters (a
+// line break would split a stored record or forge a log line, NUL could end a statement early);
+// only a secret may hold them, except NUL. The first problem found is kept as the error; the
+// getters then go on returning nullopt, so a handler reads every field and checks Ok() once.
 class JsonFields {
 public:
     enum class Need { kRequired, kOptional };
@@ -26,6 +27,8 @@ public:
     bool Has(const QString& name) const { return object_.contains(name); }
 
     std::optional<QString> Text(const QString& name, Need need = Need::kRequired);
+    // A password: any text but NUL.
+    std::optional<QString> Secret(const QString& name, Need need = Need::kRequired);
     std::optional<int> Integer(const QString& name, int lowest, int highest,
                                Need need = Need::kRequired);
     std::optional<bool> Boolean(const QString& name, Need need = Need::kRequired);
@@ -37,6 +40,7 @@ public:
 
 private:
     std::optional<QJsonValue> Field(const QString& name, Need need);
+    std::optional<QString> String(const QString& name, Need need, bool secret);
     QString Name(const QString& name) const;
 
     QJsonObject object_;
@@ -44,5 +48,5 @@ private:
     QString error_;
 };
 
-// Whether text can reach the database and the files: no NUL character.
-bool IsStorableText(const QString& text);
+// Whether text from a request may be stored, searched for or logged: no control character.
+bool IsPlainText(const QString& text);

@@ -11,8 +11,8 @@ QueryFields::QueryFields(const WebRequest& request, const QStringList& allowed) 
             Fail(QStringLiteral("unknown parameter \"%1\"").arg(name));
         } else if (seen.contains(name)) {
             Fail(QStringLiteral("parameter \"%1\" given twice").arg(name));
-        } else if (!IsStorableText(value)) {
-            Fail(QStringLiteral("parameter \"%1\" must not hold a NUL character").arg(name));
+        } else if (!IsPlainText(value)) {
+            Fail(QStringLiteral("parameter \"%1\" must not hold control characters").arg(name));
         }
         seen.insert(name);
     }

@@ -74,7 +74,7 @@ WebResponse AddSite(const ApiCall& call) {
     const std::optional<QString> domain = body.Text(QStringLiteral("domain"));
     const std::optional<QString> account = body.Text(QStringLiteral("account"));
     const std::optional<QString> password =
-        body.Text(QStringLiteral("password"), JsonFields::Need::kOptional);
+        body.Secret(QStringLiteral("password"), JsonFields::Need::kOptional);
     const std::optional<int> siteType = body.Integer(QStringLiteral("siteType"), 0, kLargestNumber);
     const std::optional<int> boardId =
         body.Integer(QStringLiteral("boardId"), 0, kLargestNumber, JsonFields::Need::kOptional);
@@ -107,7 +107,7 @@ WebResponse ChangeSite(const ApiCall& call) {
                             QStringLiteral("siteType"), QStringLiteral("boardId")});
     const auto optional = JsonFields::Need::kOptional;
     const std::optional<QString> account = body.Text(QStringLiteral("account"), optional);
-    const std::optional<QString> password = body.Text(QStringLiteral("password"), optional);
+    const std::optional<QString> password = body.Secret(QStringLiteral("password"), optional);
     const std::optional<int> siteType =
         body.Integer(QStringLiteral("siteType"), 0, kLargestNumber, optional);
     const std::optional<int> boardId =

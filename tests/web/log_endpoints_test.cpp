@@ -69,12 +69,13 @@ TEST_F(LogTest, FiltersSortAndPagesLikeTheDialogAndMore) {
           "/c/betaax@b.example"}, 4},
         {{{"site", "a.example"}}, {"/c/beta_x@a.example", "/c/Alpha 100%@a.example"}, 2},
         {{{"site", "a.example' or '1'='1"}}, {}, 0},
-        // Text is found in any path or the site, ASCII letters in any case; wildcards are text.
+        // Text is found in either path, ASCII letters in any case; wildcards are text.
         {{{"text", "ALPHA"}, {"site", "b.example"}}, {"/c/Alpha 100%@b.example"}, 1},
         {{{"text", "beta_"}}, {"/c/beta_x@a.example"}, 1},
         {{{"text", "100%"}, {"published", "published"}}, {"/c/Alpha 100%@a.example"}, 1},
         {{{"text", "it's"}}, {"/c/it's@c.example"}, 1},
-        {{{"text", "c.example"}}, {"/c/it's@c.example"}, 1},
+        {{{"text", "d.torrent"}}, {"/c/betaax@b.example"}, 1},
+        {{{"text", "c.example"}}, {}, 0},  // the site has a filter of its own
         {{{"text", "%1"}}, {}, 0},
         {{{"sort", "boardId"}, {"order", "asc"}},
          {"/c/Alpha 100%@a.example", "/c/Alpha 100%@b.example", "/c/betaax@b.example",

@@ -86,7 +86,7 @@ TEST_F(SettingsTest, BadGlobalSettingsChangeNothing) {
     };
     const Case cases[] = {
         {R"({"trackers":["a|b"]})", separator},
-        {R"({"nodes":["a:1\nb:2"]})", separator},
+        {R"({"nodes":["a:1\nb:2"]})", {}},
         {R"({"triggerTypes":"mkv"})", {}},
         {R"({"trackers":[1]})", {}},
         {R"({"torrentDir":null})", {}},
@@ -143,6 +143,7 @@ TEST_F(SettingsTest, SitesAreCheckedByTheDialogsRules) {
         {R"({"domain":"b.example:81","account":"me","siteType":1})", "网站信息中不能包含“:”或“|”字符！"},
         {R"({"domain":"b.example","account":"a|b","siteType":1})", "网站信息中不能包含“:”或“|”字符！"},
         {R"({"domain":"b.example","account":"me"})", {}},
+        {R"({"domain":"b.example\nforged log line","account":"me","siteType":1})", {}},
         {R"({"domain":"b.example","account":"me","siteType":"1"})", {}},
         {R"({"domain":"b.example","account":"me","siteType":-1})", {}},
         {R"({"domain":"b.example","account":"me","siteType":1.5})", {}},
