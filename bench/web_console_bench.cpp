@@ -56,7 +56,9 @@ public:
     QString SetMonitoring(bool) override { return QString(); }
     QList<WatchedFolderState> WatchedFolders() const override { return folders_; }
     QList<WorkItemState> WorkQueue() const override { return queue_; }
-    int PublishNow(const QList<PublishRequest>& rows) override { return static_cast<int>(rows.size()); }
+    int PublishNow(const QList<PublishRequest>& rows) override {
+        return static_cast<int>(rows.size());
+    }
     Options& GetOptions() override { return options_; }
     void SettingsChanged() override {}
 
@@ -80,7 +82,8 @@ bool FillPostLog(const QString& path, int rows) {
         const int release = i / kSitesPerRelease;
         const QByteArray torrent =
             QStringLiteral("/srv/torrents/Release.%1.720p.x264.torrent").arg(release).toUtf8();
-        const QByteArray file = QStringLiteral("/srv/bt/Release.%1.720p.x264").arg(release).toUtf8();
+        const QByteArray file =
+            QStringLiteral("/srv/bt/Release.%1.720p.x264").arg(release).toUtf8();
         const QByteArray added =
             QStringLiteral("2026-01-01 00:00:%1").arg(i, 9, 10, QLatin1Char('0')).toUtf8();
         const QByteArray site = QStringLiteral("site%1.example").arg(i % kSitesPerRelease).toUtf8();
@@ -181,12 +184,16 @@ int main(int argc, char** argv) {
     bool pass = true;
     pass = Report("log: first page (50 newest)", Time(manager, base + "log", token), 50) && pass;
     pass = Report("log: unpublished of one site, text \"720p\"",
-                  Time(manager, base + "log?published=unpublished&site=site3.example&text=720p", token),
-                  50) && pass;
-    pass = Report("log: text of one release, sorted by path",
-                  Time(manager, base + "log?text=Release.12345.&sort=contentPath&order=asc", token), 50) &&
+                  Time(manager, base + "log?published=unpublished&site=site3.example&text=720p",
+                       token),
+                  50) &&
            pass;
-    pass = Report("log: page 1000 of 50", Time(manager, base + "log?offset=50000", token), 50) && pass;
+    pass = Report("log: text of one release, sorted by path",
+                  Time(manager, base + "log?text=Release.12345.&sort=contentPath&order=asc", token),
+                  50) &&
+           pass;
+    pass =
+        Report("log: page 1000 of 50", Time(manager, base + "log?offset=50000", token), 50) && pass;
     pass = Report("status", Time(manager, base + "status", token), 20) && pass;
 
     // Every client on a thread of its own, all asking at once.

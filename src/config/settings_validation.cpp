@@ -50,10 +50,8 @@ MonitoredFolderFields WithMonitoredFolderDefaults(MonitoredFolderFields fields,
                                                   const QString& defaultCopyTo) {
     // Only a field with no characters at all takes its default; spaces reach the empty check.
     const std::pair<QString*, QString> defaults[] = {
-        {&fields.folder, QStringLiteral("c:\\httpd")},
-        {&fields.copyToPath, defaultCopyTo},
-        {&fields.filter, QStringLiteral("无")},
-        {&fields.boardId, QStringLiteral("123")},
+        {&fields.folder, QStringLiteral("c:\\httpd")}, {&fields.copyToPath, defaultCopyTo},
+        {&fields.filter, QStringLiteral("无")},        {&fields.boardId, QStringLiteral("123")},
         {&fields.copyMode, QStringLiteral("0")},
     };
     for (const auto& [field, value] : defaults) {
@@ -63,8 +61,8 @@ MonitoredFolderFields WithMonitoredFolderDefaults(MonitoredFolderFields fields,
 }
 
 ValidationResult ValidateMonitoredFolder(const MonitoredFolderFields& fields) {
-    for (const QString* field : {&fields.folder, &fields.copyToPath, &fields.filter,
-                                 &fields.boardId, &fields.copyMode}) {
+    for (const QString* field :
+         {&fields.folder, &fields.copyToPath, &fields.filter, &fields.boardId, &fields.copyMode}) {
         if (field->trimmed().isEmpty()) return ValidationResult::Invalid(kEmptyInput);
     }
     return ValidationResult::Valid();

@@ -19,8 +19,9 @@ WebResponse HtmlAnswer(int status, const QString& title, const QString& paragrap
     response.status = status;
     response.contentType = "text/html; charset=utf-8";
     // The texts are the console's own; nothing a client sent is put into a page.
-    response.body = QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-                                   "<title>%1</title></head>\n<body><h1>%1</h1>\n%2\n</body></html>\n")
+    response.body = QStringLiteral(
+                        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                        "<title>%1</title></head>\n<body><h1>%1</h1>\n%2\n</body></html>\n")
                         .arg(title, paragraphs)
                         .toUtf8();
     return response;

@@ -16,7 +16,8 @@ constexpr int kIdBytes = 8;
 QString NewTokenId() {
     unsigned char bytes[kIdBytes];
     randombytes_buf(bytes, sizeof bytes);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex());
 }
 }  // namespace
 
@@ -28,7 +29,8 @@ QString ApiTokens::NameProblem(const QString& name) {
     const bool control = std::any_of(name.cbegin(), name.cend(),
                                      [](QChar c) { return c.category() == QChar::Other_Control; });
     if (name.trimmed().isEmpty() || name.size() > kLongestName || control)
-        return QStringLiteral("a token's name must have 1 to %1 characters and no control characters")
+        return QStringLiteral(
+                   "a token's name must have 1 to %1 characters and no control characters")
             .arg(kLongestName);
     return QString();
 }
@@ -96,7 +98,8 @@ ApiTokens::Made ApiTokens::Make(const QString& name) {
 ApiTokens::Revoked ApiTokens::Revoke(const QString& id) {
     std::lock_guard lock(lock_);
     QList<Entry> entries = entries_;
-    const auto removed = entries.removeIf([&id](const Entry& entry) { return entry.info.id == id; });
+    const auto removed =
+        entries.removeIf([&id](const Entry& entry) { return entry.info.id == id; });
     if (removed == 0) return Revoked::kUnknown;
     if (!Save(entries).isEmpty()) return Revoked::kNotWritten;
     entries_ = entries;

@@ -82,7 +82,9 @@ void ConsoleApi::AddRoutes() {
         {"POST", kV1 + "/login", Access::kPublic,
          [this](const ApiCall& call, const Caller&) { return Login(call.request); }},
         {"POST", kV1 + "/logout", Access::kSessionOnly,
-         [this](const ApiCall& call, const Caller& caller) { return Logout(call.request, caller); }},
+         [this](const ApiCall& call, const Caller& caller) {
+             return Logout(call.request, caller);
+         }},
         {"GET", kV1 + "/session", any,
          [this](const ApiCall&, const Caller& caller) { return Session(caller); }},
         {"GET", kV1 + "/tokens", Access::kSessionOnly,
@@ -173,7 +175,8 @@ WebResponse ConsoleApi::Serve(const WebRequest& request) {
         if (!identified) return refusal;
         caller = *identified;
         if (route->access == Access::kSessionOnly && !caller.viaSession)
-            return ErrorAnswer(403, QStringLiteral("this call needs a logged-in session, not a token"));
+            return ErrorAnswer(403,
+                               QStringLiteral("this call needs a logged-in session, not a token"));
         if (caller.viaSession && ChangesState(method) &&
             !SameSecret(request.csrfToken, caller.csrfToken))
             return ErrorAnswer(403, QStringLiteral("missing or wrong X-CSRF-Token header"));
@@ -227,9 +230,9 @@ WebResponse ConsoleApi::Login(const WebRequest& request) {
     const std::optional<SessionStore::Opened> session = sessions_.Open();
     if (!session) return ErrorAnswer(500, QStringLiteral("no session could be made"));
     LogLine(QStringLiteral("web console: login from %1").arg(address));
-    WebResponse response =
-        JsonAnswer(QJsonObject{{QStringLiteral("csrfToken"), QString::fromLatin1(session->csrfToken)},
-                               {QStringLiteral("idleTimeoutSeconds"), static_cast<double>(IdleSeconds())}});
+    WebResponse response = JsonAnswer(
+        QJsonObject{{QStringLiteral("csrfToken"), QString::fromLatin1(session->csrfToken)},
+                    {QStringLiteral("idleTimeoutSeconds"), static_cast<double>(IdleSeconds())}});
     response.headers.append({"Set-Cookie", SessionCookie(session->id, request.secure, false)});
     return response;
 }
@@ -246,9 +249,10 @@ WebResponse ConsoleApi::Session(const Caller& caller) const {
     if (!caller.viaSession)
         return JsonAnswer(QJsonObject{{QStringLiteral("via"), QStringLiteral("token")},
                                       {QStringLiteral("token"), TokenJson(caller.token)}});
-    return JsonAnswer(QJsonObject{{QStringLiteral("via"), QStringLiteral("session")},
-                                  {QStringLiteral("csrfToken"), QString::fromLatin1(caller.csrfToken)},
-                                  {QStringLiteral("idleTimeoutSeconds"), static_cast<double>(IdleSeconds())}});
+    return JsonAnswer(
+        QJsonObject{{QStringLiteral("via"), QStringLiteral("session")},
+                    {QStringLiteral("csrfToken"), QString::fromLatin1(caller.csrfToken)},
+                    {QStringLiteral("idleTimeoutSeconds"), static_cast<double>(IdleSeconds())}});
 }
 
 WebResponse ConsoleApi::ListTokens() const {
@@ -267,7 +271,8 @@ WebResponse ConsoleApi::MakeToken(const WebRequest& request) {
     if (!body.Ok()) return ErrorAnswer(400, body.Error());
     const ApiTokens::Made made = tokens_.Make(*name);
     if (!made.error.isEmpty()) return ErrorAnswer(500, made.error);
-    LogLine(QStringLiteral("web console: API token %1 (%2) made").arg(made.info.id, made.info.name));
+    LogLine(
+        QStringLiteral("web console: API token %1 (%2) made").arg(made.info.id, made.info.name));
     QJsonObject answer = TokenJson(made.info);
     answer.insert(QStringLiteral("token"), QString::fromLatin1(made.token));
     return JsonAnswer(answer, 201);
@@ -276,14 +281,16 @@ WebResponse ConsoleApi::MakeToken(const WebRequest& request) {
 WebResponse ConsoleApi::RevokeToken(const WebRequest& request) {
     QueryFields query(request, {QStringLiteral("id")});
     const std::optional<QString> id = query.Text(QStringLiteral("id"));
-    if (query.Ok() && (!id || id->isEmpty())) query.Fail(QStringLiteral("parameter \"id\" is missing"));
+    if (query.Ok() && (!id || id->isEmpty()))
+        query.Fail(QStringLiteral("parameter \"id\" is missing"));
     if (!query.Ok()) return ErrorAnswer(400, query.Error());
     switch (tokens_.Revoke(*id)) {
         case ApiTokens::Revoked::kUnknown:
             return ErrorAnswer(404, QStringLiteral("no token %1").arg(*id));
         case ApiTokens::Revoked::kNotWritten:
             return ErrorAnswer(500, QStringLiteral("the token file could not be written"));
-        case ApiTokens::Revoked::kDone: break;
+        case ApiTokens::Revoked::kDone:
+            break;
     }
     LogLine(QStringLiteral("web console: API token %1 revoked").arg(*id));
     return JsonAnswer(QJsonObject{{QStringLiteral("revoked"), *id}});

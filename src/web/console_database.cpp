@@ -12,11 +12,13 @@ const QString kPublished = QStringLiteral("已发布");
 const QString kBoardId = QStringLiteral("CID");
 const QString kSite = QStringLiteral("网站");
 
-const QStringList kGlobalsetColumns = {
-    QStringLiteral("种子自动存放目录"), QStringLiteral("BT文件存放目录"),
-    QStringLiteral("宣传文件存放目录"), QStringLiteral("Tracker"),
-    QStringLiteral("Node"),             QStringLiteral("触发做种的文件类型"),
-    QStringLiteral("网站信息")};
+const QStringList kGlobalsetColumns = {QStringLiteral("种子自动存放目录"),
+                                       QStringLiteral("BT文件存放目录"),
+                                       QStringLiteral("宣传文件存放目录"),
+                                       QStringLiteral("Tracker"),
+                                       QStringLiteral("Node"),
+                                       QStringLiteral("触发做种的文件类型"),
+                                       QStringLiteral("网站信息")};
 const QStringList kSeedDirInfColumns = {
     QStringLiteral("待监控文件夹"), QStringLiteral("拷贝另存路径"), QStringLiteral("过滤字符"),
     QStringLiteral("自动上传CID"), QStringLiteral("复制另存模式")};
@@ -57,12 +59,18 @@ QString Contains(const QString& column, const QString& text) {
 
 QString SortExpression(PostLogSort sort) {
     switch (sort) {
-        case PostLogSort::kTorrentPath: return QuoteName(kTorrentPath);
-        case PostLogSort::kContentPath: return QuoteName(kContentPath);
-        case PostLogSort::kPublished: return QStringLiteral("cast(%1 as integer)").arg(QuoteName(kPublished));
-        case PostLogSort::kBoardId: return QStringLiteral("cast(%1 as integer)").arg(QuoteName(kBoardId));
-        case PostLogSort::kSite: return QuoteName(kSite);
-        case PostLogSort::kAdded: break;
+        case PostLogSort::kTorrentPath:
+            return QuoteName(kTorrentPath);
+        case PostLogSort::kContentPath:
+            return QuoteName(kContentPath);
+        case PostLogSort::kPublished:
+            return QStringLiteral("cast(%1 as integer)").arg(QuoteName(kPublished));
+        case PostLogSort::kBoardId:
+            return QStringLiteral("cast(%1 as integer)").arg(QuoteName(kBoardId));
+        case PostLogSort::kSite:
+            return QuoteName(kSite);
+        case PostLogSort::kAdded:
+            break;
     }
     return QStringLiteral("rowid");
 }
@@ -75,9 +83,11 @@ QString WhereClause(const PostLogQuery& query) {
         terms.append(QStringLiteral("%1 is not '1'").arg(QuoteName(kPublished)));
     if (!query.site.isEmpty()) terms.append(Equals(kSite, query.site));
     if (!query.text.isEmpty())
-        terms.append(QStringLiteral("(%1 or %2)")
-                         .arg(Contains(kContentPath, query.text), Contains(kTorrentPath, query.text)));
-    return terms.isEmpty() ? QString() : QStringLiteral(" where ") + terms.join(QStringLiteral(" and "));
+        terms.append(
+            QStringLiteral("(%1 or %2)")
+                .arg(Contains(kContentPath, query.text), Contains(kTorrentPath, query.text)));
+    return terms.isEmpty() ? QString()
+                           : QStringLiteral(" where ") + terms.join(QStringLiteral(" and "));
 }
 
 PostLogRow PostLogRowOf(const TextRow& row) {
@@ -118,10 +128,10 @@ PostLogPage SelectPostLogPage(const PostLogQuery& query) {
     const QString direction = query.descending ? QStringLiteral(" desc") : QStringLiteral(" asc");
     // A text filter usually leaves few rows, which are sorted sooner than an index is walked
     // through the whole table to find them in order; "+" keeps SQLite from walking the index.
-    const QString sortKey = (query.text.isEmpty() || query.sort == PostLogSort::kAdded
-                                 ? QString()
-                                 : QStringLiteral("+")) +
-                            SortExpression(query.sort);
+    const QString sortKey =
+        (query.text.isEmpty() || query.sort == PostLogSort::kAdded ? QString()
+                                                                   : QStringLiteral("+")) +
+        SortExpression(query.sort);
     // rowid breaks ties, so that pages neither overlap nor skip rows of equal sort keys.
     QString order = QStringLiteral(" order by ") + sortKey + direction;
     if (query.sort != PostLogSort::kAdded) order += QStringLiteral(", rowid") + direction;
@@ -135,7 +145,8 @@ PostLogPage SelectPostLogPage(const PostLogQuery& query) {
     if (read < query.limit && (read > 0 || query.offset == 0))
         page.total = query.offset + read;
     else
-        page.total = Select(QStringLiteral("select count(*)") + from).value(0).value(0).toLongLong();
+        page.total =
+            Select(QStringLiteral("select count(*)") + from).value(0).value(0).toLongLong();
     return page;
 }
 
@@ -145,11 +156,11 @@ QList<PostLogRow> SelectLatestReleaseRows(int releases) {
     QStringList paths;
     QSet<QString> seen;
     for (int offset = 0; paths.size() < releases; offset += kLatestBatch) {
-        const TextRowList batch = Select(
-            QStringLiteral("select %1 from %2 order by rowid desc limit %3 offset %4")
-                .arg(QuoteName(kContentPath), QuoteName(kPostLogTable))
-                .arg(kLatestBatch)
-                .arg(offset));
+        const TextRowList batch =
+            Select(QStringLiteral("select %1 from %2 order by rowid desc limit %3 offset %4")
+                       .arg(QuoteName(kContentPath), QuoteName(kPostLogTable))
+                       .arg(kLatestBatch)
+                       .arg(offset));
         for (const TextRow& row : batch) {
             const QString path = row.value(0);
             if (seen.contains(path)) continue;
@@ -162,9 +173,10 @@ QList<PostLogRow> SelectLatestReleaseRows(int releases) {
     if (paths.isEmpty()) return {};
     QStringList literals;
     for (const QString& path : paths) literals.append(Literal(path));
-    const QList<PostLogRow> rows = PostLogRowsOf(Select(
-        QStringLiteral("select * from %1 where %2 in (%3) order by rowid desc")
-            .arg(QuoteName(kPostLogTable), QuoteName(kContentPath), literals.join(QLatin1Char(',')))));
+    const QList<PostLogRow> rows =
+        PostLogRowsOf(Select(QStringLiteral("select * from %1 where %2 in (%3) order by rowid desc")
+                                 .arg(QuoteName(kPostLogTable), QuoteName(kContentPath),
+                                      literals.join(QLatin1Char(',')))));
     // Grouped by release in the order the releases were found.
     QList<PostLogRow> ordered;
     ordered.reserve(rows.size());
@@ -177,8 +189,9 @@ QList<PostLogRow> SelectLatestReleaseRows(int releases) {
 }
 
 std::optional<PostLogRow> FindPostLogRow(const QString& contentPath, const QString& site) {
-    const TextRowList rows = Select(QStringLiteral("select * from %1 where %2 limit 1")
-                                        .arg(QuoteName(kPostLogTable), PostLogKey(contentPath, site)));
+    const TextRowList rows =
+        Select(QStringLiteral("select * from %1 where %2 limit 1")
+                   .arg(QuoteName(kPostLogTable), PostLogKey(contentPath, site)));
     if (rows.isEmpty()) return std::nullopt;
     return PostLogRowOf(rows.first());
 }
@@ -192,7 +205,8 @@ bool DeletePostLogRow(const QString& contentPath, const QString& site) {
 }
 
 GlobalsetRow ReadGlobalsetRow() {
-    const TextRowList rows = Select(QStringLiteral("select * from %1").arg(QuoteName(kGlobalsetTable)));
+    const TextRowList rows =
+        Select(QStringLiteral("select * from %1").arg(QuoteName(kGlobalsetTable)));
     if (rows.isEmpty()) return {};
     const TextRow& row = rows.first();
     return {true,         row.value(0), row.value(1), row.value(2),
@@ -205,12 +219,14 @@ bool WriteGlobalsetRow(const GlobalsetRow& row) {
     const QStringList values = {row.torrentDir, row.copyToDir,    row.promoDir, row.trackers,
                                 row.nodes,      row.triggerTypes, row.sites};
     const FieldPairList everyRow;  // the table holds one row: it is overwritten, or inserted
-    return SaveRecord(MakeFieldPairs(kGlobalsetColumns, values), kGlobalsetTable, &everyRow, 0) == 1;
+    return SaveRecord(MakeFieldPairs(kGlobalsetColumns, values), kGlobalsetTable, &everyRow, 0) ==
+           1;
 }
 
 QList<MonitoredFolderFields> ReadMonitoredFolderRows() {
     QList<MonitoredFolderFields> folders;
-    for (const TextRow& row : Select(QStringLiteral("select * from %1").arg(QuoteName(kSeedDirInfTable))))
+    for (const TextRow& row :
+         Select(QStringLiteral("select * from %1").arg(QuoteName(kSeedDirInfTable))))
         folders.append({row.value(0), row.value(1), row.value(2), row.value(3), row.value(4)});
     return folders;
 }
@@ -226,7 +242,8 @@ bool DeleteMonitoredFolderRow(const QString& folder) {
 
 QList<FeatureStringRow> ReadFeatureStringRows() {
     QList<FeatureStringRow> features;
-    for (const TextRow& row : Select(QStringLiteral("select * from %1").arg(QuoteName(kIntroductionTable))))
+    for (const TextRow& row :
+         Select(QStringLiteral("select * from %1").arg(QuoteName(kIntroductionTable))))
         features.append({row.value(0), row.value(1)});
     return features;
 }

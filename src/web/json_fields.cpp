@@ -75,7 +75,9 @@ std::optional<int> JsonFields::Integer(const QString& name, int lowest, int high
     const double number = value->toDouble(std::nan(""));
     if (!value->isDouble() || std::trunc(number) != number || number < lowest || number > highest) {
         Fail(QStringLiteral("field %1 must be a whole number from %2 to %3")
-                 .arg(Name(name)).arg(lowest).arg(highest));
+                 .arg(Name(name))
+                 .arg(lowest)
+                 .arg(highest));
         return std::nullopt;
     }
     return static_cast<int>(number);

@@ -15,12 +15,12 @@ struct RowKey {
     QString site;
 };
 
-const QStringList kSortNames = {QStringLiteral("added"),     QStringLiteral("torrentPath"),
+const QStringList kSortNames = {QStringLiteral("added"),       QStringLiteral("torrentPath"),
                                 QStringLiteral("contentPath"), QStringLiteral("published"),
-                                QStringLiteral("boardId"),   QStringLiteral("site")};
-const PostLogSort kSorts[] = {PostLogSort::kAdded,     PostLogSort::kTorrentPath,
+                                QStringLiteral("boardId"),     QStringLiteral("site")};
+const PostLogSort kSorts[] = {PostLogSort::kAdded,       PostLogSort::kTorrentPath,
                               PostLogSort::kContentPath, PostLogSort::kPublished,
-                              PostLogSort::kBoardId,   PostLogSort::kSite};
+                              PostLogSort::kBoardId,     PostLogSort::kSite};
 
 QJsonObject RowJson(const PostLogRow& row) {
     return QJsonObject{{QStringLiteral("torrentPath"), row.torrentPath},
@@ -84,7 +84,7 @@ WebResponse GetLog(const ApiCall& call) {
     PostLogQuery filter;
     filter.published = *published == QLatin1String("published")     ? PublishedFilter::kPublished
                        : *published == QLatin1String("unpublished") ? PublishedFilter::kUnpublished
-                                                                     : PublishedFilter::kAll;
+                                                                    : PublishedFilter::kAll;
     filter.site = query.Text(QStringLiteral("site")).value_or(QString());
     filter.text = query.Text(QStringLiteral("text")).value_or(QString());
     filter.sort = kSorts[kSortNames.indexOf(*sort)];
@@ -115,7 +115,8 @@ WebResponse PublishLogRows(const ApiCall& call) {
             // As the retry passes do: "1" is published and "-1" was sent, possibly posted.
             skipped.append(KeyJson(key, QStringLiteral("published state is not 0")));
         } else {
-            requests.append({row->torrentPath, row->contentPath, LeadingInt(row->boardId), row->site});
+            requests.append(
+                {row->torrentPath, row->contentPath, LeadingInt(row->boardId), row->site});
         }
     }
     const int queued = requests.isEmpty() ? 0 : call.host.PublishNow(requests);
@@ -143,6 +144,6 @@ WebResponse DeleteLogRows(const ApiCall& call) {
         }
     }
     LogLine(QStringLiteral("web console: %1 log rows deleted").arg(deleted));
-    return JsonAnswer(QJsonObject{{QStringLiteral("deleted"), deleted},
-                                  {QStringLiteral("skipped"), skipped}});
+    return JsonAnswer(
+        QJsonObject{{QStringLiteral("deleted"), deleted}, {QStringLiteral("skipped"), skipped}});
 }

@@ -12,7 +12,8 @@ struct LogTail {
     bool exists = false;
     QStringList lines;
     qint64 next = 0;
-    bool restarted = false;  // `since` lay beyond the end (the log was emptied): read from the start
+    bool restarted =
+        false;  // `since` lay beyond the end (the log was emptied): read from the start
 };
 
 // Most bytes read by one call; a client keeps polling with `next` to get the rest.

@@ -38,7 +38,8 @@ void LoginThrottle::Succeeded(const QString& address) {
 void LoginThrottle::DropStale(TimePoint now) {
     records_.removeIf([now](const auto& item) {
         const Record& record = item.value();
-        const bool recentFailure = !record.failures.isEmpty() && now - record.failures.last() < kWindow;
+        const bool recentFailure =
+            !record.failures.isEmpty() && now - record.failures.last() < kWindow;
         return !recentFailure && record.blockedUntil <= now;
     });
 }

@@ -4,7 +4,8 @@
 
 #include <QSet>
 
-QueryFields::QueryFields(const WebRequest& request, const QStringList& allowed) : request_(request) {
+QueryFields::QueryFields(const WebRequest& request, const QStringList& allowed)
+    : request_(request) {
     QSet<QString> seen;
     for (const auto& [name, value] : request_.query) {
         if (!allowed.contains(name)) {
@@ -37,7 +38,9 @@ std::optional<qint64> QueryFields::Integer(const QString& name, qint64 lowest, q
     const qint64 number = text->toLongLong(&isNumber);
     if (!isNumber || number < lowest || number > highest) {
         Fail(QStringLiteral("parameter \"%1\" must be a whole number from %2 to %3")
-                 .arg(name).arg(lowest).arg(highest));
+                 .arg(name)
+                 .arg(lowest)
+                 .arg(highest));
         return std::nullopt;
     }
     return number;

@@ -14,8 +14,8 @@ namespace {
 bool WriteAll(int fd, const QByteArray& bytes) {
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written,
-                                  static_cast<size_t>(bytes.size() - written));
+        const ssize_t n =
+            ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         written += n;
@@ -29,7 +29,8 @@ QString WriteSecretFile(const QString& path, const QByteArray& bytes) {
     // mkstemp creates the file with mode 0600 whatever the umask.
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
-        return QStringLiteral("cannot create a file beside %1: %2").arg(path, SystemErrorText(errno));
+        return QStringLiteral("cannot create a file beside %1: %2")
+            .arg(path, SystemErrorText(errno));
     int error = WriteAll(fd, bytes) && ::fsync(fd) == 0 ? 0 : errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {

@@ -51,5 +51,6 @@ int SessionStore::Count() const {
 }
 
 void SessionStore::DropExpired(std::chrono::steady_clock::time_point now) {
-    sessions_.removeIf([now](const auto& item) { return now - item.value().lastUsed >= kIdleLimit; });
+    sessions_.removeIf(
+        [now](const auto& item) { return now - item.value().lastUsed >= kIdleLimit; });
 }

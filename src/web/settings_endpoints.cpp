@@ -138,9 +138,9 @@ WebResponse GetMonitoredFolders(const ApiCall& call) {
 
 WebResponse PutMonitoredFolder(const ApiCall& call) {
     JsonFields body = JsonFields::FromBody(
-        call.request.body, {QStringLiteral("folder"), QStringLiteral("copyToPath"),
-                            QStringLiteral("filter"), QStringLiteral("boardId"),
-                            QStringLiteral("copyMode")});
+        call.request.body,
+        {QStringLiteral("folder"), QStringLiteral("copyToPath"), QStringLiteral("filter"),
+         QStringLiteral("boardId"), QStringLiteral("copyMode")});
     const auto optional = JsonFields::Need::kOptional;
     const std::optional<QString> folder = body.Text(QStringLiteral("folder"));
     const std::optional<QString> copyTo = body.Text(QStringLiteral("copyToPath"), optional);
@@ -170,7 +170,8 @@ WebResponse PutMonitoredFolder(const ApiCall& call) {
         if (row.folder.compare(fields.folder, Qt::CaseInsensitive) == 0) replacing = row.folder;
     }
     if (!SaveMonitoredFolderRow(fields, replacing)) return ErrorAnswer(500, kSubmitFailed);
-    return Changed(call, QStringLiteral("web console: monitored folder %1 saved").arg(fields.folder),
+    return Changed(call,
+                   QStringLiteral("web console: monitored folder %1 saved").arg(fields.folder),
                    FoldersJson());
 }
 
@@ -229,7 +230,9 @@ WebResponse DeleteFeatureString(const ApiCall& call) {
                    FeaturesJson());
 }
 
-WebResponse GetOptions(const ApiCall& call) { return JsonAnswer(OptionsJson(call.host.GetOptions())); }
+WebResponse GetOptions(const ApiCall& call) {
+    return JsonAnswer(OptionsJson(call.host.GetOptions()));
+}
 
 WebResponse PutOptions(const ApiCall& call) {
     const QStringList toggleNames = {QStringLiteral("autoPublish"), QStringLiteral("autoStart"),
@@ -240,9 +243,9 @@ WebResponse PutOptions(const ApiCall& call) {
     const auto optional = JsonFields::Need::kOptional;
     std::array<std::optional<bool>, 4> toggles;
     for (int i = 0; i < 4; ++i) toggles[i] = body.Boolean(toggleNames.at(i), optional);
-    const std::optional<int> interval = body.Integer(
-        QStringLiteral("publishInterval"), std::numeric_limits<int>::min(),
-        std::numeric_limits<int>::max(), optional);
+    const std::optional<int> interval =
+        body.Integer(QStringLiteral("publishInterval"), std::numeric_limits<int>::min(),
+                     std::numeric_limits<int>::max(), optional);
     if (interval) {
         const ValidationResult valid = ValidatePublishInterval(*interval);
         if (!valid.ok) body.Fail(valid.message);

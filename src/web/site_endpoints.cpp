@@ -68,9 +68,9 @@ WebResponse GetSites(const ApiCall& call) {
 
 WebResponse AddSite(const ApiCall& call) {
     JsonFields body = JsonFields::FromBody(
-        call.request.body, {QStringLiteral("domain"), QStringLiteral("account"),
-                            QStringLiteral("password"), QStringLiteral("siteType"),
-                            QStringLiteral("boardId")});
+        call.request.body,
+        {QStringLiteral("domain"), QStringLiteral("account"), QStringLiteral("password"),
+         QStringLiteral("siteType"), QStringLiteral("boardId")});
     const std::optional<QString> domain = body.Text(QStringLiteral("domain"));
     const std::optional<QString> account = body.Text(QStringLiteral("account"));
     const std::optional<QString> password =
@@ -95,16 +95,17 @@ WebResponse AddSite(const ApiCall& call) {
     SiteEntry added;
     added.record = *record;
     sites.append(added);
-    return Stored(call, sites, QStringLiteral("web console: site %1 added").arg(fields.domain), 201);
+    return Stored(call, sites, QStringLiteral("web console: site %1 added").arg(fields.domain),
+                  201);
 }
 
 WebResponse ChangeSite(const ApiCall& call) {
     QString error;
     const std::optional<QString> domain = DomainParameter(call, error);
     if (!domain) return ErrorAnswer(400, error);
-    JsonFields body = JsonFields::FromBody(
-        call.request.body, {QStringLiteral("account"), QStringLiteral("password"),
-                            QStringLiteral("siteType"), QStringLiteral("boardId")});
+    JsonFields body = JsonFields::FromBody(call.request.body,
+                                           {QStringLiteral("account"), QStringLiteral("password"),
+                                            QStringLiteral("siteType"), QStringLiteral("boardId")});
     const auto optional = JsonFields::Need::kOptional;
     const std::optional<QString> account = body.Text(QStringLiteral("account"), optional);
     const std::optional<QString> password = body.Secret(QStringLiteral("password"), optional);

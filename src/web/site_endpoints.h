@@ -6,9 +6,9 @@
 // site has one, never what it is, and no log line names one. Each change is stored protected,
 // as the global settings dialog stores it, and tells the program.
 // GET    /api/v1/settings/sites
-// POST   /api/v1/settings/sites            {"domain", "account", "password"?, "siteType", "boardId"?}
-// PUT    /api/v1/settings/sites?domain=D   {"account"?, "password"?, "siteType"?, "boardId"?}
-// DELETE /api/v1/settings/sites?domain=D
+// POST   /api/v1/settings/sites            {"domain", "account", "password"?, "siteType",
+// "boardId"?} PUT    /api/v1/settings/sites?domain=D   {"account"?, "password"?, "siteType"?,
+// "boardId"?} DELETE /api/v1/settings/sites?domain=D
 WebResponse GetSites(const ApiCall& call);
 WebResponse AddSite(const ApiCall& call);
 WebResponse ChangeSite(const ApiCall& call);

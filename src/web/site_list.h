@@ -12,8 +12,8 @@
 // joined by "|" in Globalset's last column. The password is never taken out of a record here:
 // the console only says whether one is set.
 struct SiteEntry {
-    QString record;       // as stored
-    QString domain;       // as the program keys the site: without "http://" and trailing "/"
+    QString record;  // as stored
+    QString domain;  // as the program keys the site: without "http://" and trailing "/"
     QString account;
     bool hasPassword = false;
     QString siteType;

@@ -12,9 +12,12 @@
 namespace {
 QString HealthName(FolderHealth health) {
     switch (health) {
-        case FolderHealth::kMissing: return QStringLiteral("missing");
-        case FolderHealth::kError: return QStringLiteral("error");
-        case FolderHealth::kWatched: break;
+        case FolderHealth::kMissing:
+            return QStringLiteral("missing");
+        case FolderHealth::kError:
+            return QStringLiteral("error");
+        case FolderHealth::kWatched:
+            break;
     }
     return QStringLiteral("watched");
 }

@@ -89,11 +89,13 @@ QString WebConsole::Impl::MakeServer() {
         const QString problem = UnreadableFile(what, path);
         if (!problem.isEmpty()) return problem;
     }
-    auto tls = std::make_unique<httplib::SSLServer>(QFile::encodeName(settings.certificate).constData(),
-                                                    QFile::encodeName(settings.key).constData());
+    auto tls =
+        std::make_unique<httplib::SSLServer>(QFile::encodeName(settings.certificate).constData(),
+                                             QFile::encodeName(settings.key).constData());
     if (!tls->is_valid())
-        return QStringLiteral("web console: the certificate %1 and key %2 do not make a usable "
-                              "TLS setup (PEM files of one key pair are needed)")
+        return QStringLiteral(
+                   "web console: the certificate %1 and key %2 do not make a usable "
+                   "TLS setup (PEM files of one key pair are needed)")
             .arg(settings.certificate, settings.key);
     SSL_CTX_set_min_proto_version(tls->ssl_context(), TLS1_2_VERSION);
     server = std::move(tls);
@@ -139,23 +141,23 @@ QString WebConsole::Start() {
     server.Options(".*", serve);
     // Answers the server makes itself (a body too large, a request it cannot parse) get a JSON
     // body too; the console's own answers already have one.
-    server.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& response) {
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
+                                                                     httplib::Response& response) {
         if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         const WebResponse answer = ErrorAnswer(
-            response.status, response.status == 413
-                                 ? QStringLiteral("the request body is larger than 1 MiB")
-                                 : QStringLiteral("the request could not be read (HTTP %1)")
-                                       .arg(response.status));
+            response.status,
+            response.status == 413
+                ? QStringLiteral("the request body is larger than 1 MiB")
+                : QStringLiteral("the request could not be read (HTTP %1)").arg(response.status));
         response.set_content(answer.body.toStdString(), answer.contentType.toStdString());
         return httplib::Server::HandlerResponse::Handled;
     }));
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& response,
-                                    std::exception_ptr) {
-        const WebResponse answer = ErrorAnswer(500, QStringLiteral("internal error"));
-        response.status = 500;
-        response.set_content(answer.body.toStdString(), answer.contentType.toStdString());
-    });
+    server.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+            const WebResponse answer = ErrorAnswer(500, QStringLiteral("internal error"));
+            response.status = 500;
+            response.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+        });
 
     const std::string address = ListenAddress(impl.settings.bind).toStdString();
     errno = 0;
@@ -176,7 +178,8 @@ QString WebConsole::Start() {
         impl.listenerDone = true;
     });
     // Stop can end the accept loop only once it runs.
-    for (int waited = 0; !server.is_running() && !impl.listenerDone && waited < kStartWaitMs; ++waited)
+    for (int waited = 0; !server.is_running() && !impl.listenerDone && waited < kStartWaitMs;
+         ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!server.is_running()) {
         Stop();

@@ -37,7 +37,7 @@ public:
     void Stop();
 
     bool IsListening() const;
-    int Port() const;   // the port listened on (the one chosen when the settings say 0)
+    int Port() const;     // the port listened on (the one chosen when the settings say 0)
     QString Url() const;  // e.g. "https://127.0.0.1:8890/"
 
 private:

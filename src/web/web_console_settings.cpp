@@ -52,8 +52,8 @@ WebConsoleSettingsRead ReadWebConsoleSettings(const IniFile& ini, bool headless)
 }
 
 WebConsoleSettingsRead ReadWebConsoleSettings(bool headless) {
-    return ReadWebConsoleSettings(
-        IniFile::Load(ResolveProgramPath(QStringLiteral("tesspar.ini"))), headless);
+    return ReadWebConsoleSettings(IniFile::Load(ResolveProgramPath(QStringLiteral("tesspar.ini"))),
+                                  headless);
 }
 
 QString WebConsoleSettingsProblem(const WebConsoleSettings& settings) {

@@ -9,8 +9,8 @@
 // One request to the console and its answer, as plain values: the server library stays inside
 // web_console.cpp, and the API can be driven without a socket.
 struct WebRequest {
-    QByteArray method;  // "GET", "POST", ...
-    QString path;       // decoded, without the query
+    QByteArray method;                         // "GET", "POST", ...
+    QString path;                              // decoded, without the query
     QList<std::pair<QString, QString>> query;  // decoded, in the order sent
     QByteArray body;
     QString remoteAddress;

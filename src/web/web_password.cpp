@@ -8,8 +8,8 @@
 #include <sodium.h>
 
 namespace {
-constexpr int kShortest = 8;      // characters
-constexpr int kLongest = 1024;    // bytes: the hash reads all of it
+constexpr int kShortest = 8;    // characters
+constexpr int kLongest = 1024;  // bytes: the hash reads all of it
 constexpr qint64 kHashFileLimit = crypto_pwhash_STRBYTES + 16;
 }  // namespace
 
@@ -28,9 +28,9 @@ QString StoreWebPassword(const QByteArray& password, const QString& path) {
     if (!problem.isEmpty()) return problem;
     if (sodium_init() < 0) return QStringLiteral("the crypto library could not start");
     char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, password.constData(), static_cast<unsigned long long>(password.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (crypto_pwhash_str(
+            hash, password.constData(), static_cast<unsigned long long>(password.size()),
+            crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         return QStringLiteral("not enough memory to hash the password");
     return WriteSecretFile(path, QByteArray(hash) + '\n');
 }

@@ -23,9 +23,8 @@ TEST_F(ConsoleTest, ATokenIsShownOnceWorksWithoutCsrfAndStopsWorkingWhenRevoked)
     EXPECT_FALSE(listed.body.contains(token));
     EXPECT_FALSE(tokens.at(0).toObject().contains("token"));
     const QString file = sandbox_.File(QStringLiteral("web_tokens"));
-    EXPECT_EQ(QFile::permissions(file),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                  QFileDevice::WriteUser);
+    EXPECT_EQ(QFile::permissions(file), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_FALSE(sandbox_.Read(file).contains(token.mid(4)));
 
     {
@@ -33,13 +32,17 @@ TEST_F(ConsoleTest, ATokenIsShownOnceWorksWithoutCsrfAndStopsWorkingWhenRevoked)
         script.bearerToken = token;
         EXPECT_EQ(script.Get(QStringLiteral("/api/v1/status")).status, 200);
         // A token changes state without a CSRF token: no browser sends it by itself.
-        EXPECT_EQ(script.Send("POST", QStringLiteral("/api/v1/monitoring"), R"({"on":false})").status, 200);
+        EXPECT_EQ(
+            script.Send("POST", QStringLiteral("/api/v1/monitoring"), R"({"on":false})").status,
+            200);
         EXPECT_FALSE(host_.IsMonitoring());
         const Reply session = script.Get(QStringLiteral("/api/v1/session"));
         EXPECT_EQ(session.Json().value("via").toString(), QStringLiteral("token"));
         EXPECT_FALSE(session.Json().contains("csrfToken"));
         // A token cannot make, list or revoke tokens, nor log out.
-        EXPECT_EQ(script.Post(QStringLiteral("/api/v1/tokens"), QJsonObject{{"name", "more"}}).status, 403);
+        EXPECT_EQ(
+            script.Post(QStringLiteral("/api/v1/tokens"), QJsonObject{{"name", "more"}}).status,
+            403);
         EXPECT_EQ(script.Get(QStringLiteral("/api/v1/tokens")).status, 403);
         EXPECT_EQ(script.Delete(QStringLiteral("/api/v1/tokens?id=") + id).status, 403);
         EXPECT_EQ(script.Post(QStringLiteral("/api/v1/logout"), {}).status, 403);
@@ -56,7 +59,11 @@ TEST_F(ConsoleTest, ATokenIsShownOnceWorksWithoutCsrfAndStopsWorkingWhenRevoked)
     EXPECT_EQ(operatorClient->Delete(QStringLiteral("/api/v1/tokens?id=") + id).status, 200);
     EXPECT_EQ(restarted.Get(QStringLiteral("/api/v1/status")).status, 401);
     EXPECT_EQ(operatorClient->Delete(QStringLiteral("/api/v1/tokens?id=") + id).status, 404);
-    EXPECT_TRUE(operatorClient->Get(QStringLiteral("/api/v1/tokens")).Json().value("tokens").toArray().isEmpty());
+    EXPECT_TRUE(operatorClient->Get(QStringLiteral("/api/v1/tokens"))
+                    .Json()
+                    .value("tokens")
+                    .toArray()
+                    .isEmpty());
 }
 
 TEST_F(ConsoleTest, TokenNamesAndRevocationsAreChecked) {

@@ -4,8 +4,11 @@
 #include <thread>
 #include <vector>
 
+// The suite's name puts it among the tests scripts/test.sh --tsan runs under ThreadSanitizer.
+class WebConsoleConcurrency : public ConsoleTest {};
+
 // Many clients at once, each on a thread of its own: logins, reads and changes all answered.
-TEST_F(ConsoleTest, WebConsoleConcurrency) {
+TEST_F(WebConsoleConcurrency, ManyClientsAtOnceAreAllAnswered) {
     constexpr int kClients = 8;
     constexpr int kRequests = 10;
     for (int i = 0; i < 50; ++i)
@@ -18,8 +21,8 @@ TEST_F(ConsoleTest, WebConsoleConcurrency) {
             if (client.Login(kTestPassword).status != 200) ++failures;
             for (int r = 0; r < kRequests; ++r) {
                 const Reply reply =
-                    r % 3 == 0 ? client.Put(QStringLiteral("/api/v1/settings/options"),
-                                            {{"publishInterval", c * kRequests + r}})
+                    r % 3 == 0   ? client.Put(QStringLiteral("/api/v1/settings/options"),
+                                              {{"publishInterval", c * kRequests + r}})
                     : r % 3 == 1 ? client.Get(QStringLiteral("/api/v1/log?limit=20"))
                                  : client.Get(QStringLiteral("/api/v1/status"));
                 if (reply.status != 200) ++failures;

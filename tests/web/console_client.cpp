@@ -42,7 +42,8 @@ Reply ConsoleClient::Send(const QByteArray& method, const QString& pathAndQuery,
     if (!tls_.isNull()) request.setSslConfiguration(tls_);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     if (!body.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    if (!sessionCookie.isEmpty()) request.setRawHeader("Cookie", "tesspar_session=" + sessionCookie);
+    if (!sessionCookie.isEmpty())
+        request.setRawHeader("Cookie", "tesspar_session=" + sessionCookie);
     if (!csrfToken.isEmpty()) request.setRawHeader("X-CSRF-Token", csrfToken);
     if (!bearerToken.isEmpty()) request.setRawHeader("Authorization", "Bearer " + bearerToken);
 
@@ -69,8 +70,8 @@ Reply ConsoleClient::Send(const QByteArray& method, const QString& pathAndQuery,
 Reply ConsoleClient::Login(const QString& password) {
     sessionCookie.clear();
     csrfToken.clear();
-    const Reply reply = Post(QStringLiteral("/api/v1/login"),
-                             QJsonObject{{QStringLiteral("password"), password}});
+    const Reply reply =
+        Post(QStringLiteral("/api/v1/login"), QJsonObject{{QStringLiteral("password"), password}});
     if (reply.status != 200) return reply;
     const QByteArray cookie = reply.Header("Set-Cookie");
     const QByteArray prefix = "tesspar_session=";

@@ -30,8 +30,12 @@ public:
     Reply Send(const QByteArray& method, const QString& pathAndQuery,
                const QByteArray& body = QByteArray());
     Reply Get(const QString& pathAndQuery) { return Send("GET", pathAndQuery); }
-    Reply Post(const QString& path, const QJsonObject& body) { return Send("POST", path, Bytes(body)); }
-    Reply Put(const QString& path, const QJsonObject& body) { return Send("PUT", path, Bytes(body)); }
+    Reply Post(const QString& path, const QJsonObject& body) {
+        return Send("POST", path, Bytes(body));
+    }
+    Reply Put(const QString& path, const QJsonObject& body) {
+        return Send("PUT", path, Bytes(body));
+    }
     Reply Delete(const QString& pathAndQuery) { return Send("DELETE", pathAndQuery); }
 
     // POST /api/v1/login; on success the session cookie and the CSRF token are kept.

@@ -65,8 +65,8 @@ std::unique_ptr<ConsoleClient> ConsoleTest::LoggedIn() const {
 }
 
 void ConsoleTest::AddPostLogRow(const QString& torrent, const QString& content,
-                                const QString& published, const QString& board,
-                                const QString& site, const QString& added) {
+                                const QString& published, const QString& board, const QString& site,
+                                const QString& added) {
     FieldPairList values = {{QStringLiteral("种子路径"), torrent},
                             {QStringLiteral("文件路径"), content},
                             {QStringLiteral("已发布"), published},

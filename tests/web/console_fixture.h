@@ -59,8 +59,7 @@ protected:
 
     // A PostLog row; `added` empty lets the database stamp it.
     void AddPostLogRow(const QString& torrent, const QString& content, const QString& published,
-                       const QString& board, const QString& site,
-                       const QString& added = QString());
+                       const QString& board, const QString& site, const QString& added = QString());
     // Every row of a table as text.
     QList<QStringList> TableRows(const QString& table) const;
 

@@ -74,8 +74,8 @@ TEST_F(HttpsTest, AnUnusableCertificateOrKeyIsReportedAndNothingListens) {
     const std::pair<QString, QString> cases[] = {
         {sandbox_.File("missing.pem"), key_},
         {certificate_, sandbox_.File("missing.pem")},
-        {certificate_, otherKey},   // not the certificate's key
-        {key_, certificate_},       // swapped
+        {certificate_, otherKey},  // not the certificate's key
+        {key_, certificate_},      // swapped
     };
     for (const auto& [certificate, key] : cases) {
         WebConsoleSettings settings = TlsSettings();

@@ -9,11 +9,15 @@ class LogTest : public ConsoleTest {
 protected:
     void SetUp() override {
         ConsoleTest::SetUp();
-        AddPostLogRow("/t/a.torrent", "/c/Alpha 100%", "1", "3", "a.example", "2026-12-01 10:00:00.000");
-        AddPostLogRow("/t/a.torrent", "/c/Alpha 100%", "0", "3", "b.example", "2026-12-01 10:00:01.000");
-        AddPostLogRow("/t/b.torrent", "/c/beta_x", "-1", "12", "a.example", "2026-12-02 09:00:00.000");
+        AddPostLogRow("/t/a.torrent", "/c/Alpha 100%", "1", "3", "a.example",
+                      "2026-12-01 10:00:00.000");
+        AddPostLogRow("/t/a.torrent", "/c/Alpha 100%", "0", "3", "b.example",
+                      "2026-12-01 10:00:01.000");
+        AddPostLogRow("/t/b.torrent", "/c/beta_x", "-1", "12", "a.example",
+                      "2026-12-02 09:00:00.000");
         AddPostLogRow("/t/c.torrent", "/c/it's", "0", "5", "c.example", "2026-12-03 08:00:00.000");
-        AddPostLogRow("/t/d.torrent", "/c/betaax", "0", "4", "b.example", "2026-12-04 08:00:00.000");
+        AddPostLogRow("/t/d.torrent", "/c/betaax", "0", "4", "b.example",
+                      "2026-12-04 08:00:00.000");
         client_ = LoggedIn();
     }
     // The client's kept-alive connection would hold the console's Stop until it times out.
@@ -60,13 +64,16 @@ TEST_F(LogTest, FiltersSortAndPagesLikeTheDialogAndMore) {
     };
     const Case cases[] = {
         // Newest first by default.
-        {{}, {"/c/betaax@b.example", "/c/it's@c.example", "/c/beta_x@a.example",
-              "/c/Alpha 100%@b.example", "/c/Alpha 100%@a.example"}, 5},
+        {{},
+         {"/c/betaax@b.example", "/c/it's@c.example", "/c/beta_x@a.example",
+          "/c/Alpha 100%@b.example", "/c/Alpha 100%@a.example"},
+         5},
         {{{"published", "published"}}, {"/c/Alpha 100%@a.example"}, 1},
         // Anything but "1" is unpublished, as the dialog shows it.
         {{{"published", "unpublished"}, {"order", "asc"}},
          {"/c/Alpha 100%@b.example", "/c/beta_x@a.example", "/c/it's@c.example",
-          "/c/betaax@b.example"}, 4},
+          "/c/betaax@b.example"},
+         4},
         {{{"site", "a.example"}}, {"/c/beta_x@a.example", "/c/Alpha 100%@a.example"}, 2},
         {{{"site", "a.example' or '1'='1"}}, {}, 0},
         // Text is found in either path, ASCII letters in any case; wildcards are text.
@@ -79,12 +86,13 @@ TEST_F(LogTest, FiltersSortAndPagesLikeTheDialogAndMore) {
         {{{"text", "%1"}}, {}, 0},
         {{{"sort", "boardId"}, {"order", "asc"}},
          {"/c/Alpha 100%@a.example", "/c/Alpha 100%@b.example", "/c/betaax@b.example",
-          "/c/it's@c.example", "/c/beta_x@a.example"}, 5},
+          "/c/it's@c.example", "/c/beta_x@a.example"},
+         5},
         // Equal keys keep the order of the rows' age in the sort's direction.
         {{{"sort", "site"}, {"limit", "2"}, {"offset", "1"}},
-         {"/c/betaax@b.example", "/c/Alpha 100%@b.example"}, 5},
-        {{{"sort", "contentPath"}, {"order", "asc"}, {"offset", "4"}},
-         {"/c/it's@c.example"}, 5},
+         {"/c/betaax@b.example", "/c/Alpha 100%@b.example"},
+         5},
+        {{{"sort", "contentPath"}, {"order", "asc"}, {"offset", "4"}}, {"/c/it's@c.example"}, 5},
         {{{"offset", "10"}}, {}, 5},
     };
     for (const Case& c : cases) {
@@ -97,15 +105,22 @@ TEST_F(LogTest, FiltersSortAndPagesLikeTheDialogAndMore) {
 
 TEST_F(LogTest, ARowCarriesEveryColumn) {
     const QJsonObject row = client_->Get(QStringLiteral("/api/v1/log?limit=1"))
-                                .Json().value("rows").toArray().at(0).toObject();
-    EXPECT_EQ(row, (QJsonObject{{"torrentPath", "/t/d.torrent"}, {"contentPath", "/c/betaax"},
-                                {"published", "0"}, {"added", "2026-12-04 08:00:00.000"},
-                                {"boardId", 4}, {"site", "b.example"}}));
+                                .Json()
+                                .value("rows")
+                                .toArray()
+                                .at(0)
+                                .toObject();
+    EXPECT_EQ(row, (QJsonObject{{"torrentPath", "/t/d.torrent"},
+                                {"contentPath", "/c/betaax"},
+                                {"published", "0"},
+                                {"added", "2026-12-04 08:00:00.000"},
+                                {"boardId", 4},
+                                {"site", "b.example"}}));
 }
 
 TEST_F(LogTest, BadLogQueriesAreRefused) {
-    const char* bad[] = {"?limit=0",       "?limit=1001",   "?limit=x",      "?offset=-1",
-                         "?sort=rowid",    "?order=up",     "?published=yes", "?colour=red",
+    const char* bad[] = {"?limit=0",       "?limit=1001", "?limit=x",       "?offset=-1",
+                         "?sort=rowid",    "?order=up",   "?published=yes", "?colour=red",
                          "?site=a&site=b", "?text=a%00b"};
     for (const char* query : bad) {
         const Reply reply = client_->Get(QStringLiteral("/api/v1/log") + query);
@@ -115,10 +130,12 @@ TEST_F(LogTest, BadLogQueriesAreRefused) {
 }
 
 TEST_F(LogTest, PublishHandsOnlyRowsAtZeroToTheProgram) {
-    const Reply reply = client_->Post(
-        QStringLiteral("/api/v1/log/publish"),
-        Rows({{"/c/Alpha 100%", "b.example"}, {"/c/it's", "c.example"}, {"/c/Alpha 100%", "a.example"},
-              {"/c/beta_x", "a.example"}, {"/c/none", "a.example"}}));
+    const Reply reply =
+        client_->Post(QStringLiteral("/api/v1/log/publish"), Rows({{"/c/Alpha 100%", "b.example"},
+                                                                   {"/c/it's", "c.example"},
+                                                                   {"/c/Alpha 100%", "a.example"},
+                                                                   {"/c/beta_x", "a.example"},
+                                                                   {"/c/none", "a.example"}}));
     ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
     EXPECT_EQ(reply.Json().value("requested").toInt(), 2);
     EXPECT_EQ(reply.Json().value("queued").toInt(), 2);
@@ -132,15 +149,16 @@ TEST_F(LogTest, PublishHandsOnlyRowsAtZeroToTheProgram) {
     EXPECT_EQ(published.at(1).contentPath, QStringLiteral("/c/it's"));
 
     host_.LeaveUntaken(1);  // e.g. its site is no longer configured
-    const Reply partly = client_->Post(QStringLiteral("/api/v1/log/publish"),
-                                       Rows({{"/c/it's", "c.example"}}));
+    const Reply partly =
+        client_->Post(QStringLiteral("/api/v1/log/publish"), Rows({{"/c/it's", "c.example"}}));
     EXPECT_EQ(partly.Json().value("queued").toInt(), 0);
 }
 
 TEST_F(LogTest, DeleteRemovesExactlyTheNamedRows) {
-    const Reply reply = client_->Post(
-        QStringLiteral("/api/v1/log/delete"),
-        Rows({{"/c/Alpha 100%", "b.example"}, {"' or 1=1 --", "a.example"}, {"/c/it's", "c.example"}}));
+    const Reply reply =
+        client_->Post(QStringLiteral("/api/v1/log/delete"), Rows({{"/c/Alpha 100%", "b.example"},
+                                                                  {"' or 1=1 --", "a.example"},
+                                                                  {"/c/it's", "c.example"}}));
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ(reply.Json().value("deleted").toInt(), 2);
     EXPECT_EQ(reply.Json().value("skipped").toArray().size(), 1);
@@ -167,7 +185,8 @@ TEST_F(LogTest, BadRowListsChangeNothing) {
         }
     }
     QJsonArray tooMany;
-    for (int i = 0; i < 1001; ++i) tooMany.append(QJsonObject{{"contentPath", "/c/it's"}, {"site", "c.example"}});
+    for (int i = 0; i < 1001; ++i)
+        tooMany.append(QJsonObject{{"contentPath", "/c/it's"}, {"site", "c.example"}});
     EXPECT_EQ(client_->Post(QStringLiteral("/api/v1/log/delete"), {{"rows", tooMany}}).status, 400);
     EXPECT_TRUE(host_.Published().isEmpty());
     EXPECT_EQ(TableRows(kPostLogTable).size(), 5);

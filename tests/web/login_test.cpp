@@ -113,7 +113,8 @@ TEST_F(ConsoleTest, EveryCallButLoginNeedsACaller) {
     for (ConsoleClient* client : {&nobody, &forged, &badToken}) {
         for (const Call& call : kGuardedCalls) {
             const Reply reply = client->Send(call.method, call.path, "{}");
-            EXPECT_EQ(reply.status, 401) << call.method.toStdString() << " " << call.path.toStdString();
+            EXPECT_EQ(reply.status, 401)
+                << call.method.toStdString() << " " << call.path.toStdString();
             EXPECT_FALSE(reply.Json().value("error").toString().isEmpty());
         }
     }
@@ -166,7 +167,8 @@ TEST_F(ConsoleTest, StateChangesNeedTheSessionsOwnCsrfToken) {
     const QByteArray cases[] = {QByteArray(), QByteArray(43, 'x'), own.left(42), other->csrfToken};
     for (const QByteArray& token : cases) {
         client->csrfToken = token;
-        const Reply refused = client->Send("POST", QStringLiteral("/api/v1/monitoring"), kMonitoringOff);
+        const Reply refused =
+            client->Send("POST", QStringLiteral("/api/v1/monitoring"), kMonitoringOff);
         EXPECT_EQ(refused.status, 403) << token.toStdString();
     }
     EXPECT_EQ(host_.MonitoringCalls(), 0);
@@ -194,7 +196,8 @@ TEST_F(ConsoleTest, ANewPasswordEndsEverySession) {
 TEST_F(ConsoleTest, MonitoringSwitchesThroughTheProgramAndReportsItsRefusal) {
     auto client = LoggedIn();
     host_.RefuseMonitoring(QStringLiteral("no monitored folder"));
-    const Reply refused = client->Send("POST", QStringLiteral("/api/v1/monitoring"), kMonitoringOff);
+    const Reply refused =
+        client->Send("POST", QStringLiteral("/api/v1/monitoring"), kMonitoringOff);
     EXPECT_EQ(refused.status, 409);
     EXPECT_EQ(refused.Json().value("error").toString(), QStringLiteral("no monitored folder"));
     const Reply bad = client->Send("POST", QStringLiteral("/api/v1/monitoring"), R"({"on":"no"})");

@@ -39,8 +39,9 @@ TEST_F(ConsoleTest, MagnetLogIsTailedAndPolledByByteOffset) {
 
     // The program empties the log when it starts again: an offset past the end reads it anew.
     sandbox_.Write(QStringLiteral("magnet.log"), Utf16LeWithMark(QStringLiteral("new run\r\n")));
-    const QJsonObject anew = client->Get(QStringLiteral("/api/v1/magnet-log?since=%1")
-                                             .arg(more.value("next").toDouble(), 0, 'f', 0))
+    const QJsonObject anew = client
+                                 ->Get(QStringLiteral("/api/v1/magnet-log?since=%1")
+                                           .arg(more.value("next").toDouble(), 0, 'f', 0))
                                  .Json();
     EXPECT_EQ(anew.value("restarted"), true);
     EXPECT_EQ(anew.value("lines").toArray(), (QJsonArray{"new run"}));
@@ -62,10 +63,11 @@ TEST(LogTailTest, ALongLogIsTailedFromItsLastMebibyteAndALineLongerThanThatComes
     EXPECT_EQ(tail.next, QFile(path).size());
     // Every line of the window is whole: the cut line at its start is left out.
     const LogTail window = ReadLogTail(path, std::nullopt, 100000);
-    for (const QString& line : window.lines) ASSERT_TRUE(line.startsWith("line ")) << line.toStdString();
+    for (const QString& line : window.lines)
+        ASSERT_TRUE(line.startsWith("line ")) << line.toStdString();
 
-    const QString endless = sandbox.Write(QStringLiteral("one.log"),
-                                          Utf16LeWithMark(QString(kLogTailChunk, QLatin1Char('x'))));
+    const QString endless = sandbox.Write(
+        QStringLiteral("one.log"), Utf16LeWithMark(QString(kLogTailChunk, QLatin1Char('x'))));
     const LogTail first = ReadLogTail(endless, 2, 10);
     ASSERT_EQ(first.lines.size(), 1);
     EXPECT_EQ(first.lines.first().size(), kLogTailChunk / 2);

@@ -18,15 +18,21 @@ TEST_F(ConsoleTest, NoPasswordAppearsInAnyAnswerOrLog) {
     ConsoleClient client = Client();
     replies.append(client.Login(wrongPassword));
     replies.append(client.Login(kTestPassword));
-    replies.append(client.Post(QStringLiteral("/api/v1/settings/sites"),
-                               {{"domain", "pt.example.com"}, {"account", "me"},
-                                {"password", sitePassword}, {"siteType", 1}}));
-    replies.append(client.Post(QStringLiteral("/api/v1/settings/sites"),
-                               {{"domain", "pt.example.com"}, {"account", "me"},
-                                {"password", sitePassword}, {"siteType", 1}}));  // refused
-    replies.append(client.Post(QStringLiteral("/api/v1/settings/sites"),
-                               {{"domain", "b.example"}, {"account", "me"},
-                                {"password", sitePassword}, {"siteType", "x"}}));  // refused
+    replies.append(
+        client.Post(QStringLiteral("/api/v1/settings/sites"), {{"domain", "pt.example.com"},
+                                                               {"account", "me"},
+                                                               {"password", sitePassword},
+                                                               {"siteType", 1}}));
+    replies.append(
+        client.Post(QStringLiteral("/api/v1/settings/sites"), {{"domain", "pt.example.com"},
+                                                               {"account", "me"},
+                                                               {"password", sitePassword},
+                                                               {"siteType", 1}}));  // refused
+    replies.append(
+        client.Post(QStringLiteral("/api/v1/settings/sites"), {{"domain", "b.example"},
+                                                               {"account", "me"},
+                                                               {"password", sitePassword},
+                                                               {"siteType", "x"}}));  // refused
     replies.append(client.Put(QStringLiteral("/api/v1/settings/sites?domain=pt.example.com"),
                               {{"password", newSitePassword}}));
     replies.append(client.Get(QStringLiteral("/api/v1/settings/sites")));
@@ -48,14 +54,16 @@ TEST_F(ConsoleTest, NoPasswordAppearsInAnyAnswerOrLog) {
     }
     const QStringList log = Utf16Lines(sandbox_.File(QStringLiteral("magnet.log")));
     EXPECT_TRUE(log.join("\n").contains(QStringLiteral("web console: site pt.example.com added")));
-    EXPECT_TRUE(log.join("\n").contains(QStringLiteral("web console: failed login from 127.0.0.1")));
+    EXPECT_TRUE(
+        log.join("\n").contains(QStringLiteral("web console: failed login from 127.0.0.1")));
     // Every file the program keeps, the database and the logs included, in UTF-8 and UTF-16.
     QDirIterator files(sandbox_.Path(), QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QByteArray bytes = sandbox_.Read(files.next());
         for (const QString& secret : secrets) {
             EXPECT_FALSE(bytes.contains(secret.toUtf8())) << files.filePath().toStdString();
-            EXPECT_FALSE(bytes.contains(Utf16LeWithMark(secret).mid(2))) << files.filePath().toStdString();
+            EXPECT_FALSE(bytes.contains(Utf16LeWithMark(secret).mid(2)))
+                << files.filePath().toStdString();
         }
     }
 }

@@ -103,7 +103,8 @@ TEST(SetWebPasswordTest, ATerminalIsAskedTwiceWithoutEchoAndLeftAsItWas) {
         bool echoedOff = false;
         const auto type = [master](const QByteArray& line) {
             const QByteArray bytes = line + "\n";
-            return ::write(master, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
+            return ::write(master, bytes.constData(), static_cast<size_t>(bytes.size())) ==
+                   bytes.size();
         };
         bool typed = WaitFor(master, shown, "password: ");
         if (typed) {

@@ -67,7 +67,8 @@ TEST_F(SettingsTest, GlobalSettingsAreReadAndChangedFieldByField) {
 
     // A field not sent keeps its value; the sites are not touched.
     const FieldPairList everyRow;
-    ASSERT_EQ(SaveRecord({{"网站信息", "a.example:me:~pw~x:1:0"}}, kGlobalsetTable, &everyRow, 0), 1);
+    ASSERT_EQ(SaveRecord({{"网站信息", "a.example:me:~pw~x:1:0"}}, kGlobalsetTable, &everyRow, 0),
+              1);
     ASSERT_EQ(client_->Put(kGlobal, {{"promoDir", "/promo"}}).status, 200);
     const QJsonObject read = client_->Get(kGlobal).Json();
     EXPECT_EQ(read.value("torrentDir").toString(), torrents);
@@ -100,15 +101,18 @@ TEST_F(SettingsTest, BadGlobalSettingsChangeNothing) {
 TEST_F(SettingsTest, SitePasswordsAreStoredProtectedAndNeverAnswered) {
     const QString password = QStringLiteral("s1te-pa55:w|rd");
     const Reply added = client_->Post(kSites, {{"domain", " pt.example.com "},
-                                                {"account", "uploader"},
-                                                {"password", password},
-                                                {"siteType", 3},
-                                                {"boardId", 401}});
+                                               {"account", "uploader"},
+                                               {"password", password},
+                                               {"siteType", 3},
+                                               {"boardId", 401}});
     ASSERT_EQ(added.status, 201) << added.body.toStdString();
     EXPECT_EQ(host_.SettingsChangedCount(), 1);
     EXPECT_EQ(added.Json().value("sites").toArray().at(0).toObject(),
-              (QJsonObject{{"domain", "pt.example.com"}, {"account", "uploader"},
-                           {"hasPassword", true}, {"siteType", 3}, {"boardId", 401},
+              (QJsonObject{{"domain", "pt.example.com"},
+                           {"account", "uploader"},
+                           {"hasPassword", true},
+                           {"siteType", 3},
+                           {"boardId", 401},
                            {"usable", true}}));
     EXPECT_FALSE(added.body.contains(password.toUtf8()));
     const QStringList fields = StoredSites().split(':');
@@ -120,7 +124,8 @@ TEST_F(SettingsTest, SitePasswordsAreStoredProtectedAndNeverAnswered) {
     ASSERT_EQ(client_->Put(kSites + "?domain=pt.example.com", {{"account", "other"}}).status, 200);
     EXPECT_EQ(UnprotectPassword(StoredSites().split(':').at(2)), password);
     EXPECT_EQ(StoredSites().split(':').at(1), QStringLiteral("other"));
-    ASSERT_EQ(client_->Put(kSites + "?domain=pt.example.com", {{"password", "new secret"}}).status, 200);
+    ASSERT_EQ(client_->Put(kSites + "?domain=pt.example.com", {{"password", "new secret"}}).status,
+              200);
     EXPECT_EQ(UnprotectPassword(StoredSites().split(':').at(2)), QStringLiteral("new secret"));
     const Reply listed = client_->Get(kSites);
     EXPECT_FALSE(listed.body.contains("new secret"));
@@ -129,19 +134,24 @@ TEST_F(SettingsTest, SitePasswordsAreStoredProtectedAndNeverAnswered) {
 }
 
 TEST_F(SettingsTest, SitesAreCheckedByTheDialogsRules) {
-    ASSERT_EQ(client_->Post(kSites, {{"domain", "pt.example.com"}, {"account", "me"}, {"siteType", 1}})
-                  .status,
-              201);
+    ASSERT_EQ(
+        client_->Post(kSites, {{"domain", "pt.example.com"}, {"account", "me"}, {"siteType", 1}})
+            .status,
+        201);
     struct Case {
         QByteArray body;
         QString message;
     };
     const Case cases[] = {
         {R"({"domain":"  ","account":"me","siteType":1})", "网址不能为空"},
-        {R"({"domain":"PT.example.com","account":"me","siteType":1})", "该网址已经存在，禁止重复添加！"},
-        {R"({"domain":"http://pt.example.com","account":"me","siteType":1})", "该网址已经存在，禁止重复添加！"},
-        {R"({"domain":"b.example:81","account":"me","siteType":1})", "网站信息中不能包含“:”或“|”字符！"},
-        {R"({"domain":"b.example","account":"a|b","siteType":1})", "网站信息中不能包含“:”或“|”字符！"},
+        {R"({"domain":"PT.example.com","account":"me","siteType":1})",
+         "该网址已经存在，禁止重复添加！"},
+        {R"({"domain":"http://pt.example.com","account":"me","siteType":1})",
+         "该网址已经存在，禁止重复添加！"},
+        {R"({"domain":"b.example:81","account":"me","siteType":1})",
+         "网站信息中不能包含“:”或“|”字符！"},
+        {R"({"domain":"b.example","account":"a|b","siteType":1})",
+         "网站信息中不能包含“:”或“|”字符！"},
         {R"({"domain":"b.example","account":"me"})", {}},
         {R"({"domain":"b.example\nforged log line","account":"me","siteType":1})", {}},
         {R"({"domain":"b.example","account":"me","siteType":"1"})", {}},
@@ -183,8 +193,12 @@ TEST_F(SettingsTest, MonitoredFoldersTakeTheDialogsDefaultsAndReplaceByFolder) {
               (QList<QStringList>{{"/up/Movies", "/srv/copies", "无", "123", "0"}}));
 
     // The same folder in another letter case replaces the row.
-    ASSERT_EQ(client_->Put(kFolders, {{"folder", "/UP/movies"}, {"copyToPath", "/x"}, {"filter", "sample|proof"},
-                                      {"boardId", 7}, {"copyMode", 2}})
+    ASSERT_EQ(client_
+                  ->Put(kFolders, {{"folder", "/UP/movies"},
+                                   {"copyToPath", "/x"},
+                                   {"filter", "sample|proof"},
+                                   {"boardId", 7},
+                                   {"copyMode", 2}})
                   .status,
               200);
     EXPECT_EQ(TableRows(kSeedDirInfTable),
@@ -192,8 +206,10 @@ TEST_F(SettingsTest, MonitoredFoldersTakeTheDialogsDefaultsAndReplaceByFolder) {
     ASSERT_EQ(client_->Put(kFolders, {{"folder", "/up/tv"}}).status, 200);
     const QJsonArray folders = client_->Get(kFolders).Json().value("folders").toArray();
     ASSERT_EQ(folders.size(), 2);
-    EXPECT_EQ(folders.at(0).toObject(), (QJsonObject{{"folder", "/UP/movies"}, {"copyToPath", "/x"},
-                                                     {"filter", "sample|proof"}, {"boardId", 7},
+    EXPECT_EQ(folders.at(0).toObject(), (QJsonObject{{"folder", "/UP/movies"},
+                                                     {"copyToPath", "/x"},
+                                                     {"filter", "sample|proof"},
+                                                     {"boardId", 7},
                                                      {"copyMode", 2}}));
 
     EXPECT_EQ(client_->Delete(kFolders + "?folder=/up/TV").status, 404);  // deleting is exact
@@ -217,7 +233,8 @@ TEST_F(SettingsTest, MonitoredFoldersTakeTheDialogsDefaultsAndReplaceByFolder) {
 
 TEST_F(SettingsTest, FeatureStringsAreLowerCasedAndNeedAnExistingIniFile) {
     const QString ini = sandbox_.Write(QStringLiteral("movie.ini"), "1\n");
-    ASSERT_EQ(client_->Put(kFeatures, {{"feature", " 720P.BluRay "}, {"iniPath", ini}}).status, 200);
+    ASSERT_EQ(client_->Put(kFeatures, {{"feature", " 720P.BluRay "}, {"iniPath", ini}}).status,
+              200);
     ASSERT_EQ(client_->Put(kFeatures, {{"feature", "720p.bluray"}, {"iniPath", ini}}).status, 200);
     EXPECT_EQ(TableRows(kIntroductionTable), (QList<QStringList>{{"720p.bluray", ini}}));
     EXPECT_EQ(client_->Get(kFeatures).Json().value("features").toArray().size(), 1);
@@ -244,9 +261,12 @@ TEST_F(SettingsTest, OptionsChangeTheRunningProgramsObjectAndTheTable) {
                                                 {"publishInterval", 30},
                                                 {"promoTag", "  [BT之家]  "}});
     ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
-    EXPECT_EQ(reply.Json(), (QJsonObject{{"autoPublish", true}, {"autoStart", true},
-                                         {"ftpCheck", false}, {"privateTorrent", true},
-                                         {"publishInterval", 30}, {"promoTag", "[BT之家]"}}));
+    EXPECT_EQ(reply.Json(), (QJsonObject{{"autoPublish", true},
+                                         {"autoStart", true},
+                                         {"ftpCheck", false},
+                                         {"privateTorrent", true},
+                                         {"publishInterval", 30},
+                                         {"promoTag", "[BT之家]"}}));
     EXPECT_EQ(options.autoPublish, 1);
     EXPECT_EQ(options.PromoTag(), QStringLiteral("[BT之家]"));
     EXPECT_EQ(host_.SettingsChangedCount(), 1);
@@ -265,7 +285,8 @@ TEST_F(SettingsTest, OptionsChangeTheRunningProgramsObjectAndTheTable) {
         {R"({"autoPublish":false,"turbo":true})", {}},
         {R"({"promoTag":["x"]})", {}},
     };
-    for (const auto& [body, message] : cases) ExpectRefused("PUT", kOptions, body, message, kConfigTable);
+    for (const auto& [body, message] : cases)
+        ExpectRefused("PUT", kOptions, body, message, kConfigTable);
     EXPECT_EQ(options.autoPublish, 1);  // the refused bodies changed nothing in the program either
     EXPECT_EQ(client_->Get(kOptions).Json().value("publishInterval").toInt(), 30);
 }

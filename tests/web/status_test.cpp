@@ -32,7 +32,8 @@ TEST_F(ConsoleTest, StatusJoinsTheProgramsFactsTheLatestReleasesAndFreeSpace) {
     ASSERT_EQ(folders.size(), 3);
     EXPECT_EQ(folders.at(1).toObject().value("health").toString(), QStringLiteral("missing"));
     EXPECT_EQ(folders.at(2).toObject().value("health").toString(), QStringLiteral("error"));
-    EXPECT_EQ(folders.at(2).toObject().value("detail").toString(), QStringLiteral("Permission denied"));
+    EXPECT_EQ(folders.at(2).toObject().value("detail").toString(),
+              QStringLiteral("Permission denied"));
 
     const QJsonArray queue = status.value("queue").toArray();
     ASSERT_EQ(queue.size(), 2);
@@ -77,7 +78,8 @@ TEST_F(ConsoleTest, StatusListsTheHundredNewestReleasesWhateverTheirSiteCount) {
     const QJsonArray releases =
         client->Get(QStringLiteral("/api/v1/status")).Json().value("releases").toArray();
     ASSERT_EQ(releases.size(), 100);
-    EXPECT_EQ(releases.first().toObject().value("contentPath").toString(), QStringLiteral("/c/109"));
+    EXPECT_EQ(releases.first().toObject().value("contentPath").toString(),
+              QStringLiteral("/c/109"));
     EXPECT_EQ(releases.last().toObject().value("contentPath").toString(), QStringLiteral("/c/10"));
     for (const QJsonValue release : releases)
         EXPECT_EQ(release.toObject().value("sites").toArray().size(), 12);

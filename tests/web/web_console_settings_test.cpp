@@ -68,7 +68,8 @@ TEST(WebConsoleSettingsTest, OnlyLoopbackMayServePlainHttpUnlessAllowed) {
         settings.certificate = QString::fromLatin1(c.certificate);
         settings.key = QString::fromLatin1(c.key);
         settings.allowPlainHttp = c.allowPlain;
-        EXPECT_EQ(WebConsoleSettingsProblem(settings).isEmpty(), c.starts) << c.bind << " " << c.certificate;
+        EXPECT_EQ(WebConsoleSettingsProblem(settings).isEmpty(), c.starts)
+            << c.bind << " " << c.certificate;
     }
 }
 
