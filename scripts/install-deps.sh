@@ -14,6 +14,7 @@ packages=(
   libsqlite3-dev
   libarchive-dev
   libsodium-dev
+  libcpp-httplib-dev
   libgtest-dev libgmock-dev
   python3
   xvfb xauth

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "web/api_call.h"
+
+// The publication log (table PostLog), as the log dialog shows and works it.
+// GET  /api/v1/log?published=&site=&text=&sort=&order=&limit=&offset=
+WebResponse GetLog(const ApiCall& call);
+// POST /api/v1/log/publish {"rows": [{"contentPath": ..., "site": ...}, ...]}
+WebResponse PublishLogRows(const ApiCall& call);
+// POST /api/v1/log/delete  {"rows": [...]}
+WebResponse DeleteLogRows(const ApiCall& call);
+
+// Most rows one page or one request may name.
+inline constexpr int kMostLogRows = 1000;
