@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 #include "app/headless_runner.h"
+#include "app/instance_lifecycle.h"
+#include "web/set_web_password_command.h"
 #include "gui/tesspar_application.h"
 #include "app/version.h"
 
@@ -30,6 +32,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (commandLine.setWebPassword) {
+        QCoreApplication app(argc, argv);
+        PrepareProgramFolder(commandLine.home);
+        return RunSetWebPassword();
+    }
     if (commandLine.headless) {
         QCoreApplication app(argc, argv);
         return RunHeadless(commandLine);

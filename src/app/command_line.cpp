@@ -45,9 +45,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                                   QStringLiteral("With --headless: seed PATH, wait until its torrent "
                                                  "and publications are done, then exit (status 0 "
                                                  "when a torrent was written)."));
+    const QCommandLineOption webPassword(
+        QStringLiteral("set-web-password"),
+        QStringLiteral("Set the web console's password (asked twice on a terminal, else read once "
+                       "from standard input) and exit."));
     parser.addOption(home);
     parser.addOption(headless);
     parser.addOption(once);
+    parser.addOption(webPassword);
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("A file or folder to seed (several words are joined "
                                                 "with spaces)."),
@@ -66,8 +71,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     result.home = parser.value(home);
     result.headless = parser.isSet(headless);
     result.once = parser.isSet(once);
+    result.setWebPassword = parser.isSet(webPassword);
     result.words = parser.positionalArguments();
-    if (result.once && !result.headless)
+    if (result.setWebPassword && (result.once || !result.words.isEmpty()))
+        result.error = QStringLiteral("--set-web-password takes no PATH and no --once");
+    else if (result.once && !result.headless)
         result.error = QStringLiteral("--once works only with --headless");
     else if (result.once && result.words.isEmpty())
         result.error = QStringLiteral("--once needs a PATH to seed");

@@ -3,11 +3,13 @@
 #include <QString>
 #include <QStringList>
 
-// tesspar [--home DIR] [--headless [--once]] [PATH ...], with --help and --version.
+// tesspar [--home DIR] [--headless [--once]] [PATH ...], tesspar [--home DIR]
+// --set-web-password, with --help and --version.
 struct CommandLine {
     QString home;       // --home: the program folder, when given
     bool headless = false;
     bool once = false;  // headless only: seed PATH, wait for its work, exit
+    bool setWebPassword = false;  // store the web console's password and exit
     QStringList words;  // the positional words
     bool help = false;
     bool version = false;

@@ -5,6 +5,7 @@
 #include "app/single_instance.h"
 #include "app/startup_sequence.h"
 #include "config/default_global_settings.h"
+#include "config/run_config_loader.h"
 #include "data/database.h"
 #include "support/log_writer.h"
 #include "support/message_box.h"
@@ -75,6 +76,10 @@ int HeadlessRunner::Run() {
         return Finish(engine_->WrittenTorrentCount() > 0 ? 0 : 1);
     }
     engine_->ResumeUnfinished();
+    console_ = std::make_unique<ProgramConsole>(*engine_, options_, config_, [this] {
+        config_.Replace(std::make_shared<const RunConfig>(LoadRunConfig()));
+    });
+    console_->Start(true);
     if (!instance.Register())
         std::fprintf(stderr, "tesspar: another copy answers on %s\n",
                      qPrintable(instance.SocketPath()));
@@ -88,6 +93,7 @@ int HeadlessRunner::Run() {
 
 int HeadlessRunner::Finish(int status) {
     // Every thread is joined before the settings are saved and the database closes.
+    if (console_) console_->Stop();
     if (engine_) engine_->Stop();
     EndInstance(options_, folders_.autostart);
     return status;

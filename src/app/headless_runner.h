@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "app/program_console.h"
 #include "app/release_engine.h"
 #include "config/current_config.h"
 #include "config/options.h"
@@ -44,6 +45,7 @@ private:
     Options options_;
     CurrentConfig config_;
     std::unique_ptr<ReleaseEngine> engine_;
+    std::unique_ptr<ProgramConsole> console_;
     std::atomic<int> madeTorrents_{0};
 };
 

@@ -109,12 +109,50 @@ void ReleaseEngine::Queue(WorkItem item, bool resumed) {
         context.resumed = resumed;
         context.waits = waits_.worker;
         context.stop = stop;
-        if (ProcessUpload(context, item) == 1) {
-            std::lock_guard lock(lock_);
-            madeThisRun_.insert(key);
-        }
+        const int result = ProcessUpload(context, item);
+        std::lock_guard lock(lock_);
+        if (result == 1) madeThisRun_.insert(key);
+        states_.remove(key);
     });
-    if (!queued) LogLine(QStringLiteral("copyormove_pro:joined:") + path);
+    if (!queued) {
+        LogLine(QStringLiteral("copyormove_pro:joined:") + path);
+        return;
+    }
+    std::lock_guard lock(lock_);
+    if (!states_.contains(key)) states_.insert(key, ItemState{path, QStringLiteral("queued"), -1, {}});
+}
+
+QList<ReleaseEngine::ItemState> ReleaseEngine::Items() const {
+    const QStringList keys = pool_.Keys();
+    std::lock_guard lock(lock_);
+    QList<ItemState> items;
+    for (const QString& key : keys) {
+        const auto it = states_.constFind(key);
+        items.append(it != states_.constEnd() ? it.value() : ItemState{key, QStringLiteral("queued"), -1, {}});
+    }
+    return items;
+}
+
+bool ReleaseEngine::PublishInBackground(const QString& contentPath, const QString& torrentPath,
+                                        int boardId, const SiteRecord& site) {
+    return manual_.Submit(contentPath + site.domain,
+                          [this, contentPath, torrentPath, boardId, site](std::stop_token stop) {
+                              publisher_.PublishIfUnpublished(contentPath, torrentPath, boardId,
+                                                              site, nullptr, stop);
+                          });
+}
+
+void ReleaseEngine::ItemStage(const QString& itemPath, const QString& stage, int percent) {
+    {
+        std::lock_guard lock(lock_);
+        const QString key = DescribeVolume(itemPath).setKey;
+        ItemState& state = states_[key];
+        state.path = itemPath;
+        state.stage = stage;
+        state.percent = percent;
+        if (!state.started.isValid()) state.started = QDateTime::currentDateTime();
+    }
+    if (events_) events_->ItemStage(itemPath, stage, percent);
 }
 
 void ReleaseEngine::WaitIdle() { pool_.WaitIdle(); }
@@ -128,6 +166,7 @@ void ReleaseEngine::Stop() {
     }
     passes.request_stop();
     if (passes.joinable()) passes.join();
+    manual_.Stop();
     pool_.Stop();
 }
 

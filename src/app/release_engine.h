@@ -12,6 +12,9 @@
 #include "pipeline/write_close_log.h"
 #include "publish/publisher.h"
 
+#include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -72,6 +75,22 @@ public:
     // middle of a stage stays in the queue at that stage) and joins every thread. Idempotent.
     void Stop();
 
+    // An item queued or in work, as the console shows it.
+    struct ItemState {
+        QString path;
+        QString stage;
+        int percent = -1;
+        QDateTime started;  // invalid while it waits in the queue
+    };
+    // Items in work first, then the queued ones, in the order they are taken.
+    QList<ItemState> Items() const;
+    // Each monitored folder and whether it is watched now.
+    QList<std::pair<QString, bool>> WatchedFolders() const { return monitor_.Presence(); }
+    // Publishes a PostLog record in the background (one record after the other, never one that
+    // is being published already); false when it is queued or in work already.
+    bool PublishInBackground(const QString& contentPath, const QString& torrentPath, int boardId,
+                             const SiteRecord& site);
+
     int WrittenTorrentCount() const { return written_; }
     int QueuedCount() const { return pool_.Queued(); }
     int RunningCount() const { return pool_.Running(); }
@@ -89,6 +108,7 @@ private:
     // PipelineEvents
     void TorrentMade() override;
     void ItemEnded(const QString& itemPath, const QString& reason) override;
+    void ItemStage(const QString& itemPath, const QString& stage, int percent) override;
 
     void Queue(WorkItem item, bool resumed);
     void RunRetryPasses(std::stop_token stop);
@@ -104,10 +124,12 @@ private:
     FolderMonitor monitor_;
     std::atomic<int> written_{0};
 
-    std::mutex lock_;
+    mutable std::mutex lock_;
     QSet<QString> madeThisRun_;  // guarded by lock_: item paths whose torrent was written
     std::jthread retryPasses_;   // guarded by lock_
+    QHash<QString, ItemState> states_;  // guarded by lock_: by pool key
 
-    // Last, so that its threads are joined before anything they use goes.
+    // Last, so that their threads are joined before anything they use goes.
+    WorkerPool manual_{1};
     WorkerPool pool_;
 };

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -156,6 +157,7 @@ void MainWindow::ConnectCommands() {
 int MainWindow::OnInitDialog() {
     ColoredDialog::OnInitDialog();
     AddAboutCommand();
+    AddConsoleCommand();
     setWindowIcon(icon_);
     ShowLoadedToggles();
 
@@ -192,6 +194,24 @@ void MainWindow::AddAboutCommand() {
     about->setObjectName(QStringLiteral("aboutAction"));
     SetControlId(about, kAboutCommand);
     connect(about, &QAction::triggered, this, [this] { OnCommand(kAboutCommand); });
+}
+
+// The web console, for an operator who prefers the browser; enabled only while it listens.
+void MainWindow::AddConsoleCommand() {
+    QMenu* operations = ui_->menuOperations;
+    operations->addSeparator();
+    QAction* console = operations->addAction(QStringLiteral("打开网页控制台"));
+    console->setObjectName(QStringLiteral("openConsoleAction"));
+    SetControlId(console, kConsoleCommand);
+    connect(operations, &QMenu::aboutToShow, this, [this, console] {
+        console->setEnabled(consoleAddress_ && !consoleAddress_().isEmpty());
+    });
+    connect(console, &QAction::triggered, this, [this] { OnCommand(kConsoleCommand); });
+}
+
+void MainWindow::OpenConsole() {
+    const QString address = consoleAddress_ ? consoleAddress_() : QString();
+    if (!address.isEmpty()) QDesktopServices::openUrl(QUrl(address));
 }
 
 // Running each toggle on the inverted value leaves it exactly 0 or 1, with its check mark.
@@ -247,6 +267,7 @@ void MainWindow::OnCommand(int id) {
     case kLatestVersion: CheckLatestVersion(this); break;
     case kContactAuthor: OpenContactPage(); break;
     case kAboutCommand: RunAboutDialog(this); break;
+    case kConsoleCommand: OpenConsole(); break;
     default: break;
     }
 }

@@ -33,6 +33,7 @@ class MainWindow : public ColoredDialog, public PipelineEvents {
 public:
     static constexpr int kResourceId = 102;
     static constexpr int kAboutCommand = 16;
+    static constexpr int kConsoleCommand = 32800;
     static constexpr int kProgressTimerId = 1;
     static constexpr int kProgressIntervalMs = 100;
 
@@ -56,6 +57,8 @@ public:
     // Without a notification area, closing and minimising only minimise (a hidden window could
     // not be brought back).
     void SetTrayAvailable(bool available) { trayAvailable_ = available; }
+    // Where the web console answers ("" when it is off); its menu command opens it.
+    void SetConsoleAddress(std::function<QString()> address) { consoleAddress_ = std::move(address); }
 
     // Shows the window and runs until the exit command; returns at once when start-up ended the
     // program (the torrent folder is missing).
@@ -105,6 +108,8 @@ private:
     void ShowFromTray();
     void ChooseFilesToSeed();
     void ChooseFolderToSeed();
+    void AddConsoleCommand();
+    void OpenConsole();
     void StartMonitoring();
     DialogContext Dialogs();
 
@@ -117,6 +122,7 @@ private:
     std::unique_ptr<QMenu> trayMenu_;
     TrayIcon* tray_ = nullptr;
     SingleInstance* instance_ = nullptr;
+    std::function<QString()> consoleAddress_;
     QTimer progressTimer_;
     std::atomic<int> madeTorrents_{0};
     bool trayAvailable_ = false;

@@ -2,6 +2,7 @@
 
 #include "app/exit_signals.h"
 #include "app/instance_lifecycle.h"
+#include "app/program_console.h"
 #include "app/release_engine.h"
 #include "app/single_instance.h"
 #include "app/event_wait.h"
@@ -54,6 +55,9 @@ void TessparApplication::RunMainWindow() {
     engine_ = std::make_unique<ReleaseEngine>(options_, config_, mainWindow_.get(),
                                               ConfiguredWorkerCount(), waits);
     engine_->ResumeUnfinished();
+    console_ = std::make_unique<ProgramConsole>(*engine_, options_, config_, [this] { RebuildSettings(); });
+    console_->Start(false);
+    mainWindow_->SetConsoleAddress([this] { return console_->Url(); });
     mainWindow_->SetSingleInstance(instance_.get());
     // A session that ends, or a service manager, asks with SIGTERM: the same as the exit command.
     ExitSignals exitSignals;
@@ -68,6 +72,7 @@ void TessparApplication::RebuildSettings() {
 
 int TessparApplication::ShutDown() {
     if (messageBox_) messageBox_->SetLoopEnded();
+    if (console_) console_->Stop();
     if (engine_) {
         // A worker may be waiting for a message box it asked for just before the loop ended:
         // the UI thread keeps serving such calls until every thread has been joined.

@@ -9,6 +9,7 @@
 #include <memory>
 
 class MainWindow;
+class ProgramConsole;
 class ReleaseEngine;
 class SingleInstance;
 class WidgetMessageBox;
@@ -41,6 +42,7 @@ private:
     std::unique_ptr<MainWindow> mainWindow_;
     // After the window: its threads are stopped before the window they report to goes.
     std::unique_ptr<ReleaseEngine> engine_;
+    std::unique_ptr<ProgramConsole> console_;
     bool began_ = false;
     int status_ = 0;
 };

@@ -61,6 +61,12 @@ int BuildReleaseTorrent(const WorkerContext& context, WorkItem& item) {
     params.comment = plan.introduction;
     params.privateTorrent = context.options->privateTorrent != 0;
     params.stop = context.stop;
+    if (context.events) {
+        const QString path = item.Path();
+        params.progress = [&context, path](int percent) {
+            context.events->ItemStage(path, QStringLiteral("hashing"), percent);
+        };
+    }
     const TorrentBuildResult built = BuildTorrent(params);
     if (built.result == 0) return 0;  // nothing left to describe: the item ends quietly
     if (built.result < 0) {

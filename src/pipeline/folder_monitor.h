@@ -2,6 +2,9 @@
 
 #include "pipeline/folder_watcher.h"
 
+#include <QList>
+#include <QString>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -27,10 +30,15 @@ public:
     // The board id of the last monitored folder when monitoring started; items given by hand take
     // it. 0 before monitoring started.
     int LastFolderBoardId() const { return lastFolderBoardId_; }
+    // Each monitored folder and whether it is watched now (false: missing, looked for again).
+    QList<std::pair<QString, bool>> Presence() const;
 
 private:
-    std::mutex lock_;
+    void SetPresence(const QString& folder, bool watched);
+
+    mutable std::mutex lock_;
     std::vector<std::jthread> watchers_;  // guarded by lock_
+    QList<std::pair<QString, bool>> presence_;  // guarded by lock_
     std::atomic<bool> started_{false};
     std::atomic<int> lastFolderBoardId_{0};
 };

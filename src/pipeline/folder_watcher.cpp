@@ -147,12 +147,16 @@ void WatchFolder(const WatchContext& context, MonitoredFolder record, std::stop_
     while (!stop.stop_requested()) {
         const std::unique_ptr<DirectoryChanges> changes = OpenDirectoryChanges(record.folder);
         if (!changes) {
-            if (!reported) LogLine(QStringLiteral("WatchFolder:missing:") + record.folder);
+            if (!reported) {
+                LogLine(QStringLiteral("WatchFolder:missing:") + record.folder);
+                if (context.presence) context.presence(record.folder, false);
+            }
             reported = true;
             if (!SleepUnlessStopped(stop, retry)) return;
             continue;
         }
         if (reported) LogLine(QStringLiteral("WatchFolder:watched again:") + record.folder);
+        if (context.presence) context.presence(record.folder, true);
         reported = false;
         for (;;) {
             const int got = changes->Wait(batch, stop);

@@ -18,6 +18,8 @@ struct WatchContext {
     const Options* options = nullptr;
     std::function<void(const MonitoredFolder& item)> accept;
     WriteCloseLog* closes = nullptr;  // where the writers' closes are recorded (may be null)
+    // Told when a watched folder can be watched (true) or is gone (false); may be empty.
+    std::function<void(const QString& folder, bool watched)> presence;
 };
 
 // Whether a name ends with one of the trigger file types (ignoring case); a name no longer than

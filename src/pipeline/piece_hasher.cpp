@@ -26,6 +26,17 @@ constexpr int kHashSize = 20;
 class PieceJob {
 public:
     void SetStop(std::stop_token stop) { stop_ = stop; }
+    void SetProgress(const std::function<void(int)>* progress) { progress_ = progress; }
+
+    // Tells the progress once per percent, whichever thread gets there.
+    void PieceDone() {
+        if (!progress_ || !*progress_ || pieceCount_ == 0) return;
+        const qint64 done = ++donePieces_;
+        const int percent = static_cast<int>(done * 100 / pieceCount_);
+        int shown = shownPercent_.load();
+        while (percent > shown)
+            if (shownPercent_.compare_exchange_weak(shown, percent)) return (*progress_)(percent);
+    }
 
     PieceJob(const std::vector<ContentFile>& files, int pieceSize)
         : files_(files), pieceSize_(pieceSize) {
@@ -74,6 +85,7 @@ private:
                 if (piece >= job_.pieceCount_ || job_.Failed()) return;
                 if (job_.stop_.stop_requested()) return job_.Fail(QStringLiteral("stopped"));
                 if (!HashPiece(piece)) return;
+                job_.PieceDone();
             }
         }
 
@@ -166,6 +178,9 @@ private:
     unsigned char* hashes_ = nullptr;
     std::atomic<qint64> nextPiece_{0};
     std::stop_token stop_;
+    const std::function<void(int)>* progress_ = nullptr;
+    std::atomic<qint64> donePieces_{0};
+    std::atomic<int> shownPercent_{0};
     std::atomic<bool> failed_{false};
     mutable std::mutex errorLock_;
     QString error_;
@@ -174,7 +189,8 @@ private:
 }  // namespace
 
 int HashPieces(const std::vector<ContentFile>& files, int pieceSize, QByteArray& hashes,
-               QString& error, int threadCount, std::stop_token stop) {
+               QString& error, int threadCount, std::stop_token stop,
+               const std::function<void(int percent)>& progress) {
     hashes.clear();
     if (pieceSize <= 0) {
         error = QStringLiteral("invalid piece size %1").arg(pieceSize);
@@ -187,6 +203,7 @@ int HashPieces(const std::vector<ContentFile>& files, int pieceSize, QByteArray&
     }
     PieceJob job(files, pieceSize);
     job.SetStop(stop);
+    job.SetProgress(&progress);
     QByteArray out(job.PieceCount() * kHashSize, '\0');
     job.SetOutput(reinterpret_cast<unsigned char*>(out.data()));
     {

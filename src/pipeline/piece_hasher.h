@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <stop_token>
 
 // Hashes the pieces of the files laid end to end, `pieceSize` bytes each (the last one shorter),
@@ -14,4 +15,5 @@
 // a file cannot be opened or read, is no longer the file that was listed, or ends early, or when
 // a stop is requested (error "stopped").
 int HashPieces(const std::vector<ContentFile>& files, int pieceSize, QByteArray& hashes,
-               QString& error, int threadCount = 2, std::stop_token stop = {});
+               QString& error, int threadCount = 2, std::stop_token stop = {},
+               const std::function<void(int percent)>& progress = {});

@@ -9,6 +9,14 @@ public:
     virtual ~PipelineEvents() = default;
     // One more torrent was written.
     virtual void TorrentMade() {}
+    // An item has reached a stage ("waiting for upload", "placing", "hashing", "publishing");
+    // `percent` tells how far the stage is (0 to 100) where it can, else -1. Called often while
+    // hashing: implementations must be quick.
+    virtual void ItemStage(const QString& itemPath, const QString& stage, int percent) {
+        (void)itemPath;
+        (void)stage;
+        (void)percent;
+    }
     // An item ended without a torrent: `reason` is the short word of its log line ("vanished",
     // "unreadable", "no space", "damaged", "abandoned").
     virtual void ItemEnded(const QString& itemPath, const QString& reason) {

@@ -21,10 +21,16 @@ void EndItem(const WorkerContext& context, const WorkItem& item, const QString& 
     if (context.journal) context.journal->Remove(item);
     if (context.events) context.events->ItemEnded(item.Path(), word);
 }
+
+void Tell(const WorkerContext& context, const WorkItem& item, const char* stage, int percent = -1) {
+    if (context.events) context.events->ItemStage(item.Path(), QString::fromLatin1(stage), percent);
+}
 }  // namespace
 
 int ProcessUpload(const WorkerContext& context, WorkItem item) {
+    item.accepted = item.Path();
     if (item.stage == WorkStage::Waiting) {
+        Tell(context, item, "waiting for upload");
         const Placement placed = PlaceRelease(context, item.source, item.plan);
         if (placed == Placement::Stopped) {
             LogLine(QStringLiteral("copyormove_pro:stopped:") + item.Path());
@@ -39,6 +45,7 @@ int ProcessUpload(const WorkerContext& context, WorkItem item) {
     }
     bool madeNow = false;
     if (item.stage == WorkStage::Placed) {
+        Tell(context, item, "hashing", 0);
         LogLine(QStringLiteral("CreateSeedAndMagnetUri:") + item.plan.releaseDir +
                 QStringLiteral(" : ") + item.plan.torrentPath);
         if (!BuildReleaseTorrent(context, item)) {
@@ -49,6 +56,7 @@ int ProcessUpload(const WorkerContext& context, WorkItem item) {
         }
         madeNow = true;
     }
+    Tell(context, item, "publishing");
     if (!PublishOnSites(context, item)) return -1;
     if (context.journal) context.journal->Remove(item);
     if (madeNow && context.events) context.events->TorrentMade();

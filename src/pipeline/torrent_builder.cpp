@@ -102,7 +102,7 @@ TorrentBuildResult BuildTorrent(const TorrentBuildParams& params) {
         return out;
     }
     QByteArray hashes;
-    if (!HashPieces(files, out.pieceSize, hashes, out.error, params.hashThreads, params.stop) ||
+    if (!HashPieces(files, out.pieceSize, hashes, out.error, params.hashThreads, params.stop, params.progress) ||
         !ContentUnchanged(files, out.error)) {
         out.result = -1;
         return out;

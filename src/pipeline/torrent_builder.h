@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <stop_token>
 
 // What a .torrent is made of.
@@ -18,6 +19,9 @@ struct TorrentBuildParams {
     bool privateTorrent = false;
     int hashThreads = 2;
     std::stop_token stop;  // hashing ends early (result -1) when a stop is requested
+    // Called as hashing goes on, with the share of pieces done (0 to 100), from any hashing
+    // thread; at most once per percent.
+    std::function<void(int percent)> progress;
 };
 
 struct TorrentBuildResult {

@@ -30,6 +30,8 @@ struct WorkItem {
     PostSettings fields;     // from TorrentMade on: the release's own post fields
     int sitesDone = 0;       // from TorrentMade on: sites attempted, in the configured order
 
-    // The item's full path: what makes two events the same item.
-    QString Path() const { return JoinPath(source.folder, source.itemName); }
+    // The item's full path as it was accepted: what makes two events the same item. (Placing may
+    // make a sub-folder the release, which changes the source's folder, not this.)
+    QString Path() const { return accepted.isEmpty() ? JoinPath(source.folder, source.itemName) : accepted; }
+    QString accepted;
 };

@@ -34,6 +34,7 @@ WorkQueueCells ProgressCells(const WorkItem& item) {
 WorkItem ItemOf(qint64 id, const WorkQueueCells& cells) {
     WorkItem item;
     item.id = id;
+    item.accepted = cells.value(QStringLiteral("item_path"));
     item.source.folder = cells.value(QStringLiteral("folder"));
     item.source.itemName = cells.value(QStringLiteral("item_name"));
     item.source.copyToPath = cells.value(QStringLiteral("copy_to"));

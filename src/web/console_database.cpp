@@ -27,11 +27,7 @@ const QStringList kIntroductionColumns = {QStringLiteral("特征字符串"), kCo
 // Rows of the newest content paths are read in batches this large until enough paths are seen.
 constexpr int kLatestBatch = 1000;
 
-TextRowList Select(const QString& statement) {
-    TextRowList rows;
-    LoadQuery(statement, nullptr, 0, &rows, QString(), 0);
-    return rows;
-}
+TextRowList Select(const QString& statement) { return SelectRows(statement); }
 
 // A text as an SQL literal: the quotes doubled, so the text can only ever be a value. Callers pass
 // no NUL (the API refuses it), which could end the statement inside the literal.
@@ -197,11 +193,10 @@ std::optional<PostLogRow> FindPostLogRow(const QString& contentPath, const QStri
 }
 
 bool DeletePostLogRow(const QString& contentPath, const QString& site) {
-    // LoadQuery's delete form removes exactly the rows its select finds; an empty key matches
-    // only empty cells there, where SaveRecord would drop it from the condition.
-    return LoadQuery(QStringLiteral("select * from %1 where %2")
-                         .arg(QuoteName(kPostLogTable), PostLogKey(contentPath, site)),
-                     nullptr, 1, nullptr, QString(), 0) == 1;
+    // DeleteSelected removes exactly the rows its select finds; an empty key matches only empty
+    // cells there, where SaveRecord would drop it from the condition.
+    return DeleteSelected(QStringLiteral("select * from %1 where %2")
+                              .arg(QuoteName(kPostLogTable), PostLogKey(contentPath, site))) == 1;
 }
 
 GlobalsetRow ReadGlobalsetRow() {

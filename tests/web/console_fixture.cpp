@@ -77,9 +77,7 @@ void ConsoleTest::AddPostLogRow(const QString& torrent, const QString& content,
 }
 
 QList<QStringList> ConsoleTest::TableRows(const QString& table) const {
-    TextRowList rows;
-    LoadQuery(QStringLiteral("select * from [%1]").arg(table), nullptr, 0, &rows, QString(), 0);
-    return rows;
+    return SelectRows(QStringLiteral("select * from [%1]").arg(table));
 }
 
 QString MissingSecurityHeaders(const Reply& reply) {
