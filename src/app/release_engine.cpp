@@ -2,6 +2,7 @@
 
 #include "support/tesspar_ini.h"
 #include "pipeline/make_torrent_from_path.h"
+#include "publish/notify_config.h"
 #include "pipeline/process_upload.h"
 #include "pipeline/volume_set.h"
 #include "support/log_writer.h"
@@ -40,7 +41,40 @@ ReleaseEngine::ReleaseEngine(Options& options, CurrentConfig& config, PipelineEv
       waits_(waits),
       publisher_(options, latest_),
       pool_(workers) {
+    const NotifyConfig notify = ReadNotifyConfig();
+    if (notify.status != 1) LogLine(QStringLiteral("Notify:") + notify.message);
+    else if (!notify.Empty()) notifier_ = std::make_unique<Notifier>(notify);
+    seeding_ = std::make_unique<SeedingConfirmations>(notifier_.get());
     publisher_.SetTuning(waits.publish);
+    publisher_.SetNotifier(notifier_.get());
+    publisher_.SetSeedingHandOff([this](const QString& content, const QString& torrent) {
+        seeding_->HandOff(content, torrent);
+    });
+    Notify(NotifyKind::kProgramStarted, QString(), QStringLiteral("Tesspar started"));
+}
+
+void ReleaseEngine::Notify(NotifyKind kind, const QString& release, const QString& message) {
+    if (!notifier_) return;
+    NotifyEvent event;
+    event.kind = kind;
+    event.release = release;
+    event.message = message;
+    notifier_->Notify(event);
+}
+
+void ReleaseEngine::ReleasePublished(const QString& releaseDir,
+                                     const QList<QPair<QString, int>>& results) {
+    if (!notifier_) return;
+    NotifyEvent event;
+    event.kind = NotifyKind::kReleasePublished;
+    event.release = releaseDir;
+    for (const auto& [site, result] : results)
+        event.sites.append({site, result == 1    ? SiteOutcome::Result::kPublished
+                                  : result == -1 ? SiteOutcome::Result::kUnconfirmed
+                                                 : SiteOutcome::Result::kFailed,
+                            QString()});
+    event.message = QStringLiteral("%1 attempted on %2 sites").arg(releaseDir).arg(results.size());
+    notifier_->Notify(event);
 }
 
 ReleaseEngine::~ReleaseEngine() { Stop(); }
@@ -58,6 +92,17 @@ bool ReleaseEngine::StartMonitoring() {
     context.options = &options_;
     context.accept = [this](const MonitoredFolder& item) { Submit(item); };
     context.closes = &closes_;
+    context.presence = [this, lost = std::make_shared<QSet<QString>>(), lock = std::make_shared<std::mutex>()](
+                           const QString& folder, bool watched) {
+        // Only a change is news: the first watch of a folder that was always there is not.
+        std::lock_guard hold(*lock);
+        if (!watched && !lost->contains(folder)) {
+            lost->insert(folder);
+            Notify(NotifyKind::kWatchedFolderLost, folder, QStringLiteral("watched folder missing: ") + folder);
+        } else if (watched && lost->remove(folder)) {
+            Notify(NotifyKind::kWatchedFolderBack, folder, QStringLiteral("watched folder back: ") + folder);
+        }
+    };
     if (!monitor_.Start(context, waits_.folderRetry)) return false;
     std::lock_guard lock(lock_);
     if (!retryPasses_.joinable())
@@ -110,21 +155,24 @@ void ReleaseEngine::Queue(WorkItem item, bool resumed) {
         context.waits = waits_.worker;
         context.stop = stop;
         const int result = ProcessUpload(context, item);
-        std::lock_guard lock(lock_);
-        if (result == 1) madeThisRun_.insert(key);
+        {
+            std::lock_guard lock(lock_);
+            if (result == 1) madeThisRun_.insert(key);
+        }
+        std::lock_guard lock(statesLock_);
         states_.remove(key);
     });
     if (!queued) {
         LogLine(QStringLiteral("copyormove_pro:joined:") + path);
         return;
     }
-    std::lock_guard lock(lock_);
+    std::lock_guard lock(statesLock_);
     if (!states_.contains(key)) states_.insert(key, ItemState{path, QStringLiteral("queued"), -1, {}});
 }
 
 QList<ReleaseEngine::ItemState> ReleaseEngine::Items() const {
     const QStringList keys = pool_.Keys();
-    std::lock_guard lock(lock_);
+    std::lock_guard lock(statesLock_);
     QList<ItemState> items;
     for (const QString& key : keys) {
         const auto it = states_.constFind(key);
@@ -144,7 +192,7 @@ bool ReleaseEngine::PublishInBackground(const QString& contentPath, const QStrin
 
 void ReleaseEngine::ItemStage(const QString& itemPath, const QString& stage, int percent) {
     {
-        std::lock_guard lock(lock_);
+        std::lock_guard lock(statesLock_);
         const QString key = DescribeVolume(itemPath).setKey;
         ItemState& state = states_[key];
         state.path = itemPath;
@@ -168,11 +216,17 @@ void ReleaseEngine::Stop() {
     if (passes.joinable()) passes.join();
     manual_.Stop();
     pool_.Stop();
+    if (seeding_) seeding_->Stop();
+    if (notifier_ && !stopped_.exchange(true)) {
+        Notify(NotifyKind::kProgramStopped, QString(), QStringLiteral("Tesspar stopped"));
+        notifier_->Stop();
+    }
 }
 
 void ReleaseEngine::RunRetryPasses(std::stop_token stop) {
     // One thread makes every pass, so two passes never overlap.
     while (SleepUnlessStopped(stop, waits_.retryInterval)) {
+        seeding_->RetryPending();
         if (options_.autoPublish != 1) continue;
         publisher_.AutoPublishPass(*config_.Get(), stop);
     }
@@ -195,5 +249,6 @@ void ReleaseEngine::TorrentMade() {
 }
 
 void ReleaseEngine::ItemEnded(const QString& itemPath, const QString& reason) {
+    Notify(NotifyKind::kItemFailed, itemPath, reason + QStringLiteral(": ") + itemPath);
     if (events_) events_->ItemEnded(itemPath, reason);
 }

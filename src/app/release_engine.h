@@ -10,6 +10,8 @@
 #include "pipeline/worker_pool.h"
 #include "pipeline/worker_waits.h"
 #include "pipeline/write_close_log.h"
+#include "app/seeding_confirmations.h"
+#include "publish/notifier.h"
 #include "publish/publisher.h"
 
 #include <QDateTime>
@@ -109,6 +111,8 @@ private:
     void TorrentMade() override;
     void ItemEnded(const QString& itemPath, const QString& reason) override;
     void ItemStage(const QString& itemPath, const QString& stage, int percent) override;
+    void ReleasePublished(const QString& releaseDir, const QList<QPair<QString, int>>& results) override;
+    void Notify(NotifyKind kind, const QString& release, const QString& message);
 
     void Queue(WorkItem item, bool resumed);
     void RunRetryPasses(std::stop_token stop);
@@ -118,16 +122,20 @@ private:
     PipelineEvents* events_;
     EngineWaits waits_;
     LatestPostSettings latest_;
+    std::unique_ptr<Notifier> notifier_;  // when tesspar.ini names receivers
     Publisher publisher_;
     DatabaseWorkJournal journal_;
     WriteCloseLog closes_;
+    std::unique_ptr<SeedingConfirmations> seeding_;
     FolderMonitor monitor_;
     std::atomic<int> written_{0};
+    std::atomic<bool> stopped_{false};
 
     mutable std::mutex lock_;
     QSet<QString> madeThisRun_;  // guarded by lock_: item paths whose torrent was written
     std::jthread retryPasses_;   // guarded by lock_
-    QHash<QString, ItemState> states_;  // guarded by lock_: by pool key
+    mutable std::mutex statesLock_;     // apart from lock_, which Submit holds while it queues
+    QHash<QString, ItemState> states_;  // guarded by statesLock_: by pool key
 
     // Last, so that their threads are joined before anything they use goes.
     WorkerPool manual_{1};

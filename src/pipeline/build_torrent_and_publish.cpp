@@ -91,13 +91,15 @@ int BuildReleaseTorrent(const WorkerContext& context, WorkItem& item) {
 
 bool PublishOnSites(const WorkerContext& context, WorkItem& item) {
     const OrderedMap<SiteRecord>& sites = context.config->sites;
+    QList<QPair<QString, int>> results;
     for (; item.sitesDone < sites.GetCount(); ++item.sitesDone) {
         if (context.stop.stop_requested()) return false;
         const SiteRecord site = sites.ValueAt(item.sitesDone);
         if (context.options->autoPublish.load() != 0 && context.sink) {
-            context.sink->Publish(item.plan.releaseDir, item.plan.torrentPath,
-                                  SiteBoardId(site, item.source.boardId), site, item.fields,
-                                  context.stop);
+            const int result = context.sink->Publish(item.plan.releaseDir, item.plan.torrentPath,
+                                                     SiteBoardId(site, item.source.boardId), site,
+                                                     item.fields, context.stop);
+            results.append({site.domain, result});
             // An attempt cut short by the stop is made again when the item resumes.
             if (context.stop.stop_requested()) return false;
         }
@@ -107,5 +109,7 @@ bool PublishOnSites(const WorkerContext& context, WorkItem& item) {
             context.journal->Update(done);
         }
     }
+    if (!results.isEmpty() && context.events)
+        context.events->ReleasePublished(item.plan.releaseDir, results);
     return true;
 }

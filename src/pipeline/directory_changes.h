@@ -29,6 +29,9 @@ public:
     // when the system lost changes); 0: a stop was requested; -1: the watched folder itself went
     // away (deleted, moved, unmounted) or the wait failed: the watch is over.
     virtual int Wait(QList<FileNameChange>& batch, std::stop_token stop) = 0;
+    // The changes already queued, without waiting: what a stopping watcher still hands on, so
+    // that an upload that ended just before the stop is not lost.
+    virtual void TakeQueued(QList<FileNameChange>& batch) = 0;
 };
 
 // Starts watching `folder` and everything below it; nullptr when the folder cannot be opened.

@@ -160,7 +160,13 @@ void WatchFolder(const WatchContext& context, MonitoredFolder record, std::stop_
         reported = false;
         for (;;) {
             const int got = changes->Wait(batch, stop);
-            if (got == 0) return;  // stopped
+            if (got == 0) {
+                // Stopped: what already happened is still handed on (to the work queue).
+                changes->TakeQueued(batch);
+                for (const FileNameChange& change : std::as_const(batch))
+                    HandleFolderChange(context, record, oldName, change.action, change.name);
+                return;
+            }
             if (got < 0) break;    // the folder went away (or the wait failed): open it again
             for (const FileNameChange& change : std::as_const(batch))
                 HandleFolderChange(context, record, oldName, change.action, change.name);

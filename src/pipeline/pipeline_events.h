@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // What the pipeline tells whoever shows its progress (the main window, the headless runner, the
@@ -16,6 +18,11 @@ public:
         (void)itemPath;
         (void)stage;
         (void)percent;
+    }
+    // A release was attempted on every site: each site's domain and result (1, 0, -1).
+    virtual void ReleasePublished(const QString& releaseDir, const QList<QPair<QString, int>>& results) {
+        (void)releaseDir;
+        (void)results;
     }
     // An item ended without a torrent: `reason` is the short word of its log line ("vanished",
     // "unreadable", "no space", "damaged", "abandoned").

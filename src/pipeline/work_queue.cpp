@@ -89,6 +89,10 @@ void DatabaseWorkJournal::Remove(const WorkItem& item) {
 
 QList<WorkItem> DatabaseWorkJournal::Unfinished() {
     QList<WorkItem> items;
-    for (const auto& [id, cells] : SelectWorkQueueRows()) items.append(ItemOf(id, cells));
+    for (const auto& [id, cells] : SelectWorkQueueRows()) {
+        // Rows of later stages (a seeding hand-off to confirm) belong to others.
+        if (cells.value(QStringLiteral("stage")).toInt() > static_cast<int>(WorkStage::TorrentMade)) continue;
+        items.append(ItemOf(id, cells));
+    }
     return items;
 }

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/table_names.h"
+#include "publish/notifier.h"
 #include "publish/post_title.h"
 #include "publish/post_to_site.h"
 #include "publish/publish_settings.h"
@@ -70,7 +71,10 @@ int Publisher::PublishRecord(const QString& contentPath, const QString& torrentP
         if (MarkSeeded(contentPath)) {
             LogLine(QStringLiteral("启动ut"));
             if (result == -1) SleepUnlessStopped(stop, tuning_.unconfirmedWait);
-            StartSeedingClient(contentPath, toSeed);
+            if (seedingHandOff_)
+                seedingHandOff_(contentPath, toSeed);
+            else
+                StartSeedingClient(contentPath, toSeed);
         }
     }
     return result;
@@ -108,9 +112,19 @@ int Publisher::AutoPublishPass(const RunConfig& config, std::stop_token stop) {
         // A record another thread is publishing right now is left to it, and not counted.
         const QString key = contentPath + domain;
         if (!Claim(key)) continue;
-        if (RaisePublishAttempts(key) < kAttemptLimit)
-            PublishClaimed(contentPath, row[kTorrentColumn], LeadingInt(row[kBoardColumn]), site,
-                           nullptr, stop);
+        const unsigned attempt = RaisePublishAttempts(key);
+        if (attempt < kAttemptLimit) {
+            const int result = PublishClaimed(contentPath, row[kTorrentColumn],
+                                              LeadingInt(row[kBoardColumn]), site, nullptr, stop);
+            if (result == 0 && attempt + 1 == kAttemptLimit && notifier_) {
+                NotifyEvent event;
+                event.kind = NotifyKind::kSiteStillFailing;
+                event.release = contentPath;
+                event.sites = {{domain, SiteOutcome::Result::kFailed, QString()}};
+                event.message = QStringLiteral("%1 failed its last retry of this run").arg(domain);
+                notifier_->Notify(event);
+            }
+        }
         Release(key);
     }
     return 1;

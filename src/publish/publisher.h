@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <stop_token>
 
@@ -35,6 +36,13 @@ public:
 
     // Before the first publication (tests).
     void SetTuning(const PublishTuning& tuning) { tuning_ = tuning; }
+    // Where a published release is handed to be seeded; without one, the configured client
+    // program is started. Before the first publication.
+    void SetSeedingHandOff(std::function<void(const QString& contentPath, const QString& torrentPath)> handOff) {
+        seedingHandOff_ = std::move(handOff);
+    }
+    // Who hears of a site still failing at the run's last retry (may be null).
+    void SetNotifier(class Notifier* notifier) { notifier_ = notifier; }
     const PublishTuning& Tuning() const { return tuning_; }
     SiteRegistry& Sites() { return sites_; }
 
@@ -77,6 +85,8 @@ private:
     LatestPostSettings& latestPostSettings_;
     PublishTuning tuning_;
     SiteRegistry sites_;
+    std::function<void(const QString&, const QString&)> seedingHandOff_;
+    class Notifier* notifier_ = nullptr;
 
     std::mutex lock_;
     OrderedMap<unsigned> attempts_;  // guarded by lock_

@@ -84,6 +84,12 @@ int InotifyWatch::Wait(QList<FileNameChange>& batch, std::stop_token stop) {
     return Translate(events, batch) ? 1 : -1;
 }
 
+void InotifyWatch::TakeQueued(QList<FileNameChange>& batch) {
+    batch.clear();
+    std::vector<Event> events;
+    if (DrainEvents(events)) Translate(events, batch);
+}
+
 // Reads every queued event. A batch that ends with a moved-out name gets a moment for the
 // moved-in half, which the kernel queues right after it.
 bool InotifyWatch::DrainEvents(std::vector<Event>& events) {

@@ -22,6 +22,7 @@ public:
     InotifyWatch& operator=(const InotifyWatch&) = delete;
 
     int Wait(QList<FileNameChange>& batch, std::stop_token stop) override;
+    void TakeQueued(QList<FileNameChange>& batch) override;
 
 private:
     struct Event {
