@@ -1,5 +1,7 @@
 #include "gui/dialogs/feature_strings_dialog.h"
 
+#include "config/settings_validation.h"
+
 #include "data/table_names.h"
 #include "gui/dialogs/dialog_entry_points.h"
 #include "gui/dialogs/sortable_list.h"
@@ -59,13 +61,12 @@ void FeatureStringsDialog::OnBrowse() {
 }
 
 void FeatureStringsDialog::OnSubmit() {
-    if (ui_->featureEdit->text().trimmed().isEmpty()) {
-        ShowMessage(QStringLiteral("特征字符串不能为空！"), kErrorCaption);
-        return;
-    }
-    const QString path = ui_->pathEdit->text().trimmed();
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
-        ShowMessage(QStringLiteral("此配置文件路径不存在！"), kErrorCaption);
+    // The rules the web console applies too, with the same words.
+    const ValidationResult valid =
+        ValidateFeatureString(ui_->featureEdit->text(), ui_->pathEdit->text(),
+                              [](const QString& path) { return QFileInfo::exists(path); });
+    if (!valid.ok) {
+        ShowMessage(valid.message, kErrorCaption);
         return;
     }
     // A feature string already listed (any case) is not added again: the inputs then replace

@@ -1,5 +1,7 @@
 #include "gui/dialogs/global_settings_dialog.h"
 
+#include "config/settings_validation.h"
+
 #include "data/database.h"
 #include "data/password_protection.h"
 #include "data/table_names.h"
@@ -109,37 +111,26 @@ void GlobalSettingsDialog::OnTorrentFolderLeft() {
 }
 
 void GlobalSettingsDialog::OnAddSite() {
-    const QString domain = ui_->domainEdit->text().trimmed();
-    if (domain.isEmpty()) {
-        ShowMessage(QStringLiteral("网址不能为空"), kErrorCaption);
-        return;
-    }
-    if (ui_->siteCombo->findText(domain, Qt::MatchStartsWith) >= 0) {
-        ShowMessage(QStringLiteral("该网址已经存在，禁止重复添加！"), kErrorCaption);
-        return;
-    }
-    const QString account = ui_->accountEdit->text().trimmed();
-    const QString password = ui_->passwordEdit->text().trimmed();
-    const QString siteType = ui_->siteTypeEdit->text().trimmed();
-    QString boardId = ui_->boardIdEdit->text().trimmed();
-    if (boardId.isEmpty()) boardId = QStringLiteral("0");
-    // ":" and "|" separate the fields and the records: such a field would split its record
-    // wrongly when it is read back. The password is protected, which removes both.
-    if (!IsStorableSiteField(domain, true) || !IsStorableSiteField(account, false) ||
-        !IsStorableSiteField(siteType, false) || !IsStorableSiteField(boardId, false)) {
-        ShowMessage(QStringLiteral("网站信息中不能包含“:”或“|”字符！"), kErrorCaption);
+    SiteFields site{ui_->domainEdit->text().trimmed(), ui_->accountEdit->text().trimmed(),
+                    ui_->passwordEdit->text().trimmed(), ui_->siteTypeEdit->text().trimmed(),
+                    ui_->boardIdEdit->text().trimmed()};
+    if (site.boardId.isEmpty()) site.boardId = QStringLiteral("0");
+    // The rules the web console applies too, with the same words.
+    const ValidationResult valid = ValidateNewSite(site, SiteRecords());
+    if (!valid.ok) {
+        ShowMessage(valid.message, kErrorCaption);
         return;
     }
     QString storedPassword;
-    if (!password.isEmpty()) {
-        storedPassword = ProtectPassword(password);
+    if (!site.password.isEmpty()) {
+        storedPassword = ProtectPassword(site.password);
         if (storedPassword.isEmpty()) {
-            ShowMessage(QStringLiteral("密码无法加密保存，未添加该网站！"), kErrorCaption);
+            ShowMessage(kSitePasswordNotProtectedMessage, kErrorCaption);
             return;
         }
     }
     const QString record = QStringLiteral("%1:%2:%3:%4:%5")
-                               .arg(domain, account, storedPassword, siteType, boardId);
+                               .arg(site.domain, site.account, storedPassword, site.siteType, site.boardId);
     ui_->siteCombo->addItem(MaskedSiteRecord(record), record);
     ui_->siteCombo->setCurrentIndex(ui_->siteCombo->count() - 1);
     ui_->passwordEdit->clear();
