@@ -1,7 +1,9 @@
 // Opens every dialog with sample data and saves a picture of each as it would appear on screen.
 // Usage: dialog_screenshots [folder]   (default /tmp); run it on a display (e.g. under xvfb-run).
 
-#include "config/run_settings.h"
+#include "config/current_config.h"
+#include "config/options.h"
+#include "gui/dialogs/dialog_context.h"
 #include "data/database.h"
 #include "data/table_names.h"
 #include "gui/dialogs/about_dialog.h"
@@ -26,7 +28,7 @@ void Add(const QString& table, const QStringList& columns, const QStringList& va
     SaveRecord(MakeFieldPairs(columns, values), table, nullptr, 0);
 }
 
-void SampleData(const QString& home) {
+void SampleData(const QString& home, Options& options, RunConfig& config) {
     const QStringList folders = {"待监控文件夹", "拷贝另存路径", "过滤字符", "自动上传CID", "复制另存模式"};
     Add(kSeedDirInfTable, folders, {"/srv/ftp/upload", "/srv/bt", "sample|proof", "2", "1"});
     Add(kSeedDirInfTable, folders, {"/srv/ftp/movies", "/srv/bt/movies", "无", "12", "2"});
@@ -39,15 +41,15 @@ void SampleData(const QString& home) {
              i % 2 ? "bt.example.com" : "forum.example.org"});
     Add(kIntroductionTable, {"特征字符串", "文件路径"}, {"720p|x264", home + "/intro/720p.ini"});
     Add(kIntroductionTable, {"特征字符串", "文件路径"}, {"1080p", home + "/intro/1080p.ini"});
-    g_torrentDir = "/srv/torrents";
-    g_btFileDir = "/srv/bt";
-    g_promoFileDir = "/srv/promo";
-    g_trackers = {"http://tracker.example.com/announce", "udp://tracker.example.org:6969"};
-    g_dhtNodes = {{"router.example.net", 6881}};
-    g_triggerTypes = {".rar", ".mkv", ".avi"};
-    g_siteRecords = {"bt.example.com:uploader:~pw~c2VjcmV0:2:7", "forum.example.org:me:~pw~eHl6:3:41"};
-    g_publishInterval = 30;
-    g_promoTag.Set("[example]");
+    config.torrentDir = "/srv/torrents";
+    config.copyToDir = "/srv/bt";
+    config.promoDir = "/srv/promo";
+    config.trackers = {"http://tracker.example.com/announce", "udp://tracker.example.org:6969"};
+    config.dhtNodes = {{"router.example.net", 6881}};
+    config.triggerTypes = {".rar", ".mkv", ".avi"};
+    config.siteRecords = {"bt.example.com:uploader:~pw~c2VjcmV0:2:7", "forum.example.org:me:~pw~eHl6:3:41"};
+    options.publishInterval = 30;
+    options.SetPromoTag("[example]");
 }
 
 void Save(QWidget& window, const QString& folder, const QString& name) {
@@ -66,18 +68,22 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     SetProgramFolder(home.path());
     if (OpenDatabase(home.filePath(kDatabaseFileName)) != 1) return 1;
-    SampleData(home.path());
+    Options options;
+    RunConfig config;
+    SampleData(home.path(), options, config);
+    CurrentConfig current(std::make_shared<const RunConfig>(config));
+    const DialogContext context{options, current, nullptr, nullptr};
 
     {
-        MonitoredFoldersDialog dlg;
+        MonitoredFoldersDialog dlg(context);
         Save(dlg, folder, "add_dir2_monitor");
     }
     {
-        GlobalSettingsDialog dlg;
+        GlobalSettingsDialog dlg(context);
         Save(dlg, folder, "global_set");
     }
     {
-        PublicationLogDialog dlg;
+        PublicationLogDialog dlg(context);
         dlg.EnsureInitialized();
         auto* list = dlg.findChild<SortableList*>("logList");
         list->SetCheck(1, 1);
@@ -86,7 +92,7 @@ int main(int argc, char** argv) {
         Save(dlg, folder, "view_post_log");
     }
     {
-        PromotionTagDialog dlg;
+        PromotionTagDialog dlg(options);
         Save(dlg, folder, "set_adreg_dlg");
     }
     {

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/table_names.h"
 #include "gui/dialogs/sortable_list.h"
+#include "gui/dialogs/dialog_context.h"
 #include "gui/dialogs/publication_log_dialog.h"
 #include "support/program_path.h"
 
@@ -70,7 +71,9 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     clock.start();
-    PublicationLogDialog dlg;
+    Options options;
+    CurrentConfig config;
+    PublicationLogDialog dlg(DialogContext{options, config, nullptr, nullptr});
     dlg.resize(900, 600);
     dlg.show();
     Settle(dlg);

@@ -90,7 +90,14 @@ bool SeedingConfirmations::Confirm(const Pending& pending, std::stop_token stop)
     }
     if (stop.stop_requested()) return false;  // tried again after the restart
     LogLine(QStringLiteral("Seeding:not confirmed:") + pending.contentPath + QLatin1Char(':') + why);
-    if (notifier_) {
+    // Tried again at every pass; the operator hears of it once per run, not every five minutes.
+    bool first = false;
+    {
+        std::lock_guard lock(lock_);
+        first = !notified_.contains(pending.contentPath);
+        notified_.insert(pending.contentPath);
+    }
+    if (notifier_ && first) {
         NotifyEvent event;
         event.kind = NotifyKind::kSeedingNotConfirmed;
         event.release = pending.contentPath;

@@ -2,6 +2,7 @@
 
 #include "publish/notifier.h"
 
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -53,5 +54,6 @@ private:
     std::condition_variable_any changed_;
     std::deque<Pending> queue_;  // guarded by lock_
     QList<qint64> queued_;       // guarded by lock_: ids in the queue or in work
+    QSet<QString> notified_;     // guarded by lock_: releases whose failure was told
     std::jthread thread_;
 };

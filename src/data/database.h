@@ -6,7 +6,8 @@
 #include <QStringList>
 
 // The one process-wide connection to SetSeedDirInfo.mdb (an SQLite file). A missing file is
-// created with the five tables; a file that exists but is no database fails. Returns 1 or 0.
+// created with its tables (the five of the operator's data and the work queue); a file that
+// exists but is no database fails. Returns 1 or 0.
 int OpenDatabase(const QString& path);
 void CloseDatabase();
 bool IsDatabaseOpen();

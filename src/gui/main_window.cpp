@@ -172,6 +172,7 @@ int MainWindow::OnInitDialog() {
     }
 
     setWindowTitle(windowTitle() + ProductVersion());
+    if (services_.settingsLoaded) services_.settingsLoaded();
     if (instance_) {
         instance_->Register();
         connect(instance_, &SingleInstance::PathHandedOver, this, [this](const QString& path) {

@@ -46,6 +46,8 @@ public:
         // For the dialogs (DialogContext).
         std::function<int(const QString&, const QString&, int, const SiteRecord&)> publish;
         std::function<void()> settingsChanged;
+        // Start-up has loaded the settings and goes on running.
+        std::function<void()> settingsLoaded;
     };
 
     MainWindow(const QString& handOffPath, Options& options, CurrentConfig& config,

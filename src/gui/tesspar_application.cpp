@@ -44,6 +44,9 @@ void TessparApplication::RunMainWindow() {
         return engine_->GetPublisher().PublishIfUnpublished(content, torrent, board, site);
     };
     services.settingsChanged = [this] { RebuildSettings(); };
+    // The queue of an earlier run is resumed once the window's start-up has loaded the settings
+    // its items are worked with.
+    services.settingsLoaded = [this] { engine_->ResumeUnfinished(); };
     services.runGlobalSettingsDialog = [this](QWidget* parent) {
         return RunGlobalSettingsDialog(
             parent, DialogContext{options_, config_, nullptr, [this] { RebuildSettings(); }});
@@ -54,7 +57,6 @@ void TessparApplication::RunMainWindow() {
     waits.worker.quietPeriod = ConfiguredQuietPeriod();
     engine_ = std::make_unique<ReleaseEngine>(options_, config_, mainWindow_.get(),
                                               ConfiguredWorkerCount(), waits);
-    engine_->ResumeUnfinished();
     console_ = std::make_unique<ProgramConsole>(*engine_, options_, config_, [this] { RebuildSettings(); });
     console_->Start(false);
     mainWindow_->SetConsoleAddress([this] { return console_->Url(); });

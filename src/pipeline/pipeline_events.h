@@ -11,7 +11,7 @@ public:
     virtual ~PipelineEvents() = default;
     // One more torrent was written.
     virtual void TorrentMade() {}
-    // An item has reached a stage ("waiting for upload", "placing", "hashing", "publishing");
+    // An item has reached a stage ("waiting for upload", "hashing", "publishing");
     // `percent` tells how far the stage is (0 to 100) where it can, else -1. Called often while
     // hashing: implementations must be quick.
     virtual void ItemStage(const QString& itemPath, const QString& stage, int percent) {
@@ -24,8 +24,8 @@ public:
         (void)releaseDir;
         (void)results;
     }
-    // An item ended without a torrent: `reason` is the short word of its log line ("vanished",
-    // "unreadable", "no space", "damaged", "abandoned").
+    // An item ended without a torrent: `reason` is a short word ("vanished", "unreadable",
+    // "no space", "damaged", "no torrent").
     virtual void ItemEnded(const QString& itemPath, const QString& reason) {
         (void)itemPath;
         (void)reason;

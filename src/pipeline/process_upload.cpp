@@ -5,21 +5,26 @@
 #include "support/log_writer.h"
 
 namespace {
-// The word of the log line and of the event when an item ends without a torrent.
+// The word of the log line when an item ends without a torrent, and the reason the program is
+// told (a full disk keeps the log word it always had).
 QString EndingWord(Placement placement) {
     switch (placement) {
     case Placement::Vanished: return QStringLiteral("vanished");
     case Placement::Unreadable: return QStringLiteral("unreadable");
-    case Placement::NoSpace: return QStringLiteral("abandoned");
     case Placement::Damaged: return QStringLiteral("damaged");
     default: return QStringLiteral("abandoned");
     }
 }
 
-void EndItem(const WorkerContext& context, const WorkItem& item, const QString& word) {
+QString EndingReason(Placement placement) {
+    return placement == Placement::NoSpace ? QStringLiteral("no space") : EndingWord(placement);
+}
+
+void EndItem(const WorkerContext& context, const WorkItem& item, const QString& word,
+             const QString& reason) {
     LogLine(QStringLiteral("copyormove_pro:%1:").arg(word) + item.Path());
     if (context.journal) context.journal->Remove(item);
-    if (context.events) context.events->ItemEnded(item.Path(), word);
+    if (context.events) context.events->ItemEnded(item.Path(), reason);
 }
 
 void Tell(const WorkerContext& context, const WorkItem& item, const char* stage, int percent = -1) {
@@ -37,7 +42,7 @@ int ProcessUpload(const WorkerContext& context, WorkItem item) {
             return -1;
         }
         if (placed != Placement::Placed) {
-            EndItem(context, item, EndingWord(placed));
+            EndItem(context, item, EndingWord(placed), EndingReason(placed));
             return 0;
         }
         item.stage = WorkStage::Placed;
@@ -52,6 +57,7 @@ int ProcessUpload(const WorkerContext& context, WorkItem item) {
             // A stop during hashing leaves the placed release to be hashed again at the restart.
             if (context.stop.stop_requested()) return -1;
             if (context.journal) context.journal->Remove(item);
+            if (context.events) context.events->ItemEnded(item.Path(), QStringLiteral("no torrent"));
             return 0;
         }
         madeNow = true;
