@@ -256,6 +256,12 @@ class ConsolePagesTest(unittest.TestCase):
             print(f'\nbrowser tests: {time.monotonic() - cls.started:.1f} s; screenshots in {cls.shots}',
                   file=sys.stderr)
 
+    def setUp(self):
+        self.began = time.monotonic()
+
+    def tearDown(self):
+        print(f'  ({time.monotonic() - self.began:.1f} s)', file=sys.stderr, end=' ')
+
     def run(self, result=None):
         failures = len(result.failures) + len(result.errors) if result else 0
         super().run(result)
@@ -347,9 +353,11 @@ class ConsolePagesTest(unittest.TestCase):
         self.wait(lambda d: self.text('#monitoring-label') == label)
 
     def log_rows(self):
-        return [{'content': r.get_attribute('data-content'), 'site': r.get_attribute('data-site'),
-                 'published': r.get_attribute('data-published')}
-                for r in self.all('#log-table tbody tr')]
+        """The rows the log page shows (read in one call: a page may hold 1000)."""
+        return self.d.execute_script(
+            'return [...document.querySelectorAll("#log-table tbody tr")].map(r => ({'
+            'content: r.dataset.content, site: r.dataset.site, published: r.dataset.published,'
+            'board: r.querySelector("td.number").textContent}));')
 
     def wait_log_loaded(self, total_text):
         self.wait(lambda d: self.text('#total') == total_text and 'busy' not in
@@ -503,7 +511,8 @@ class ConsolePagesTest(unittest.TestCase):
                     bars += len(item.find_elements(By.TAG_NAME, 'progress'))
                 except StaleElementReferenceException:
                     pass
-            if 'publishing' in stages and not shot:
+            # Shot at the first sight of the item at work: hashing when a read fell into it.
+            if not shot and stages & {'hashing', 'publishing'}:
                 self.shoot('status-queue')
                 shot = True
             if shot and not items:
@@ -524,7 +533,8 @@ class ConsolePagesTest(unittest.TestCase):
 
         self.open(f'/log.html?text=Alpha.Release')
         self.wait_log_loaded('共 1 条')
-        self.assertEqual(self.log_rows(), [{'content': content, 'site': SITE_DOMAIN, 'published': '1'}])
+        self.assertEqual(self.log_rows(), [{'content': content, 'site': SITE_DOMAIN, 'published': '1',
+                                            'board': '7'}])
 
     def test_05_a_failing_site_leaves_the_row_at_0_and_publishing_by_hand_after_it_recovers(self):
         self.site.mode = 'fail'
@@ -555,7 +565,8 @@ class ConsolePagesTest(unittest.TestCase):
         self.fill('#filters [name=site]', SITE_DOMAIN)
         self.css('#filters [name=site]').send_keys('\n')
         self.wait_log_loaded('共 1 条')
-        self.assertEqual(self.log_rows(), [{'content': content, 'site': SITE_DOMAIN, 'published': '0'}])
+        self.assertEqual(self.log_rows(), [{'content': content, 'site': SITE_DOMAIN, 'published': '0',
+                                            'board': '7'}])
         self.assertEqual(self.css('#log-table tbody .chip').get_attribute('data-published'), '0')
         time.sleep(3)  # longer than a retry pass would wait: nothing publishes it by itself
         self.assertFalse(self.site.posts('Beta.Release', recovered))
@@ -591,11 +602,10 @@ class ConsolePagesTest(unittest.TestCase):
         self.css('th[data-sort=boardId] button').click()
         self.wait(lambda d: self.css('th[data-sort=boardId]').get_attribute('aria-sort') == 'ascending'
                   and self.text('#page-of') == '第 1 / 1000 页')
-        boards = [c.text for c in self.all('#log-table tbody td.number')]
-        self.assertEqual(boards, ['0'] * 100)
+        self.assertEqual([r['board'] for r in self.log_rows()], ['0'] * 100)
         self.css('th[data-sort=boardId] button').click()
         self.wait(lambda d: self.css('th[data-sort=boardId]').get_attribute('aria-sort') == 'descending')
-        self.wait(lambda d: [c.text for c in self.all('#log-table tbody td.number')][:1] == ['499'])
+        self.wait(lambda d: [r['board'] for r in self.log_rows()][:1] == ['499'])
 
         # Filters, alone and together; a page of 1000 rows.
         self.css('#filters input[value=published]').click()

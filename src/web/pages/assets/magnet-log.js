@@ -60,6 +60,10 @@ startPage('magnet-log', 'magnet.title').then(() => {
     shown = 0;
     renderCount();
   });
+  // Lines wrap anew when the window changes width; the newest stay in sight while following.
+  window.addEventListener('resize', () => {
+    if (byId('follow').checked) byId('tail').scrollTop = byId('tail').scrollHeight;
+  });
   onLanguageChange(() => {
     renderCount();
     if (missing) notify(byId('notice'), t('magnet.missing'), 'info');

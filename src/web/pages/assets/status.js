@@ -81,8 +81,7 @@ function renderReleases(status) {
     const { name, folder } = splitPath(release.contentPath);
     return el('tr', { dataset: { content: release.contentPath } },
       el('td', { className: 'release', dataset: { label: t('status.col.release') } },
-        el('div', { className: 'name' }, name),
-        el('div', { className: 'path' }, folder)),
+        el('div', null, el('div', { className: 'name' }, name), el('div', { className: 'path' }, folder))),
       el('td', { className: 'time', dataset: { label: t('status.col.added') } }, formatTime(release.added)),
       el('td', { className: 'sites', dataset: { label: t('status.col.sites') } },
         release.sites.map((site) => publishedChip(site.published, site.site))));
