@@ -23,6 +23,7 @@ packages=(
   qbittorrent-nox
   python3-aiosmtpd
   pure-ftpd
+  chromium chromium-driver python3-selenium
 )
 
 # Only scripts/fuzz.sh needs these; the corpus replay of the normal tests builds with gcc.

@@ -9,6 +9,7 @@
 #include "web/secret_token.h"
 #include "web/settings_endpoints.h"
 #include "web/site_endpoints.h"
+#include "web/static_pages.h"
 #include "web/status_endpoints.h"
 
 #include <QJsonArray>
@@ -137,12 +138,17 @@ WebResponse ConsoleApi::ServePage(const WebRequest& request, bool passwordSet) c
     if (!passwordSet)
         return HtmlAnswer(503, QStringLiteral("Tesspar web console"),
                           QStringLiteral("<p>%1</p>").arg(kHowToSetPassword.toHtmlEscaped()));
-    if (request.path != QLatin1String("/"))
+    const std::optional<WebResponse> page = StaticPage(request.path);
+    if (!page)
         return HtmlAnswer(404, QStringLiteral("Not found"),
                           QStringLiteral("<p>There is no such page.</p>"));
-    return HtmlAnswer(200, QStringLiteral("Tesspar web console"),
-                      QStringLiteral("<p>The console's pages are not installed yet. Its JSON API "
-                                     "is served under /api/v1.</p>"));
+    if (request.method != "GET" && request.method != "HEAD") {
+        WebResponse refused = HtmlAnswer(405, QStringLiteral("Method not allowed"),
+                                         QStringLiteral("<p>A page is only read (GET).</p>"));
+        refused.headers.append({"Allow", QByteArray("GET, HEAD")});
+        return refused;
+    }
+    return *page;
 }
 
 WebResponse ConsoleApi::Serve(const WebRequest& request) {

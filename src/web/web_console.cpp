@@ -63,7 +63,12 @@ void WebConsole::Impl::Serve(const httplib::Request& request, httplib::Response&
     WebRequest in;
     in.method = QByteArray::fromStdString(request.method);
     in.path = QString::fromStdString(request.path);
-    for (const auto& [name, value] : request.params)
+    // The query of the URL alone: the library also reads the fields of a body sent as
+    // application/x-www-form-urlencoded into `params`, and `curl -d '{...}'` sends JSON so.
+    httplib::Params query;
+    if (const size_t mark = request.target.find('?'); mark != std::string::npos)
+        httplib::detail::parse_query_text(request.target.substr(mark + 1), query);
+    for (const auto& [name, value] : query)
         in.query.append({QString::fromStdString(name), QString::fromStdString(value)});
     in.body = QByteArray::fromStdString(request.body);
     in.remoteAddress = QString::fromStdString(request.remote_addr);

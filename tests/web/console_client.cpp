@@ -41,7 +41,7 @@ Reply ConsoleClient::Send(const QByteArray& method, const QString& pathAndQuery,
     QNetworkRequest request(QUrl(baseUrl_ + pathAndQuery));
     if (!tls_.isNull()) request.setSslConfiguration(tls_);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    if (!body.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    if (!body.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     if (!sessionCookie.isEmpty())
         request.setRawHeader("Cookie", "tesspar_session=" + sessionCookie);
     if (!csrfToken.isEmpty()) request.setRawHeader("X-CSRF-Token", csrfToken);

@@ -43,7 +43,8 @@ public:
 
     static QByteArray Bytes(const QJsonObject& object);
 
-    QByteArray sessionCookie;  // the value of tesspar_session
+    QByteArray contentType = "application/json";  // of a request that has a body
+    QByteArray sessionCookie;                     // the value of tesspar_session
     QByteArray csrfToken;
     QByteArray bearerToken;
 
