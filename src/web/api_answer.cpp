@@ -2,20 +2,20 @@
 
 #include <QJsonDocument>
 
-WebResponse JsonAnswer(const QJsonObject& object, int status) {
-    WebResponse response;
+ConsoleResponse JsonAnswer(const QJsonObject& object, int status) {
+    ConsoleResponse response;
     response.status = status;
     response.contentType = "application/json; charset=utf-8";
     response.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
     return response;
 }
 
-WebResponse ErrorAnswer(int status, const QString& message) {
+ConsoleResponse ErrorAnswer(int status, const QString& message) {
     return JsonAnswer(QJsonObject{{QStringLiteral("error"), message}}, status);
 }
 
-WebResponse HtmlAnswer(int status, const QString& title, const QString& paragraphs) {
-    WebResponse response;
+ConsoleResponse HtmlAnswer(int status, const QString& title, const QString& paragraphs) {
+    ConsoleResponse response;
     response.status = status;
     response.contentType = "text/html; charset=utf-8";
     // The texts are the console's own; nothing a client sent is put into a page.

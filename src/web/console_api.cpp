@@ -74,7 +74,7 @@ ConsoleApi::ConsoleApi(ConsoleHost& host, ConsoleClock clock, QString passwordPa
 
 void ConsoleApi::AddRoutes() {
     // Endpoints that need only the call.
-    const auto plain = [](WebResponse (*endpoint)(const ApiCall&)) {
+    const auto plain = [](ConsoleResponse (*endpoint)(const ApiCall&)) {
         return [endpoint](const ApiCall& call, const Caller&) { return endpoint(call); };
     };
     const Access any = Access::kAnyCaller;
@@ -117,7 +117,7 @@ void ConsoleApi::AddRoutes() {
     };
 }
 
-WebResponse ConsoleApi::Handle(const WebRequest& request) {
+ConsoleResponse ConsoleApi::Handle(const ConsoleRequest& request) {
     // Nothing may leave the console as an exception: the server's threads would end with it.
     try {
         return Serve(request);
@@ -134,16 +134,16 @@ void ConsoleApi::NoticePassword(const QByteArray& hash) {
     LogLine(QStringLiteral("web console: the password changed; every session ended"));
 }
 
-WebResponse ConsoleApi::ServePage(const WebRequest& request, bool passwordSet) const {
+ConsoleResponse ConsoleApi::ServePage(const ConsoleRequest& request, bool passwordSet) const {
     if (!passwordSet)
         return HtmlAnswer(503, QStringLiteral("Tesspar web console"),
                           QStringLiteral("<p>%1</p>").arg(kHowToSetPassword.toHtmlEscaped()));
-    const std::optional<WebResponse> page = StaticPage(request.path);
+    const std::optional<ConsoleResponse> page = StaticPage(request.path);
     if (!page)
         return HtmlAnswer(404, QStringLiteral("Not found"),
                           QStringLiteral("<p>There is no such page.</p>"));
     if (request.method != "GET" && request.method != "HEAD") {
-        WebResponse refused = HtmlAnswer(405, QStringLiteral("Method not allowed"),
+        ConsoleResponse refused = HtmlAnswer(405, QStringLiteral("Method not allowed"),
                                          QStringLiteral("<p>A page is only read (GET).</p>"));
         refused.headers.append({"Allow", QByteArray("GET, HEAD")});
         return refused;
@@ -151,7 +151,7 @@ WebResponse ConsoleApi::ServePage(const WebRequest& request, bool passwordSet) c
     return *page;
 }
 
-WebResponse ConsoleApi::Serve(const WebRequest& request) {
+ConsoleResponse ConsoleApi::Serve(const ConsoleRequest& request) {
     const QByteArray hash = password_.StoredHash();
     NoticePassword(hash);
     if (!request.path.startsWith(kApiPrefix)) return ServePage(request, !hash.isEmpty());
@@ -167,7 +167,7 @@ WebResponse ConsoleApi::Serve(const WebRequest& request) {
     }
     if (!route) {
         if (allowed.isEmpty()) return ErrorAnswer(404, QStringLiteral("no such call"));
-        WebResponse refused = ErrorAnswer(405, QStringLiteral("method not allowed here"));
+        ConsoleResponse refused = ErrorAnswer(405, QStringLiteral("method not allowed here"));
         refused.headers.append({"Allow", allowed.join(", ")});
         return refused;
     }
@@ -176,7 +176,7 @@ WebResponse ConsoleApi::Serve(const WebRequest& request) {
     // Who asks is settled before what is asked is looked at.
     Caller caller;
     if (route->access != Access::kPublic) {
-        WebResponse refusal;
+        ConsoleResponse refusal;
         const std::optional<Caller> identified = Identify(request, refusal);
         if (!identified) return refusal;
         caller = *identified;
@@ -192,8 +192,8 @@ WebResponse ConsoleApi::Serve(const WebRequest& request) {
     return route->endpoint(call, caller);
 }
 
-std::optional<ConsoleApi::Caller> ConsoleApi::Identify(const WebRequest& request,
-                                                       WebResponse& refusal) {
+std::optional<ConsoleApi::Caller> ConsoleApi::Identify(const ConsoleRequest& request,
+                                                       ConsoleResponse& refusal) {
     Caller caller;
     if (!request.authorization.isEmpty()) {
         const std::optional<ApiTokenInfo> token = tokens_.Find(BearerToken(request.authorization));
@@ -216,10 +216,10 @@ std::optional<ConsoleApi::Caller> ConsoleApi::Identify(const WebRequest& request
     return caller;
 }
 
-WebResponse ConsoleApi::Login(const WebRequest& request) {
+ConsoleResponse ConsoleApi::Login(const ConsoleRequest& request) {
     const QString address = request.remoteAddress;
     if (const int wait = throttle_.BlockedSeconds(address); wait > 0) {
-        WebResponse refused = ErrorAnswer(
+        ConsoleResponse refused = ErrorAnswer(
             429, QStringLiteral("too many failed logins; try again in %1 seconds").arg(wait));
         refused.headers.append({"Retry-After", QByteArray::number(wait)});
         return refused;
@@ -236,22 +236,22 @@ WebResponse ConsoleApi::Login(const WebRequest& request) {
     const std::optional<SessionStore::Opened> session = sessions_.Open();
     if (!session) return ErrorAnswer(500, QStringLiteral("no session could be made"));
     LogLine(QStringLiteral("web console: login from %1").arg(address));
-    WebResponse response = JsonAnswer(
+    ConsoleResponse response = JsonAnswer(
         QJsonObject{{QStringLiteral("csrfToken"), QString::fromLatin1(session->csrfToken)},
                     {QStringLiteral("idleTimeoutSeconds"), static_cast<double>(IdleSeconds())}});
     response.headers.append({"Set-Cookie", SessionCookie(session->id, request.secure, false)});
     return response;
 }
 
-WebResponse ConsoleApi::Logout(const WebRequest& request, const Caller& caller) {
+ConsoleResponse ConsoleApi::Logout(const ConsoleRequest& request, const Caller& caller) {
     sessions_.Close(caller.sessionId);
     LogLine(QStringLiteral("web console: logout from %1").arg(request.remoteAddress));
-    WebResponse response = JsonAnswer(QJsonObject{{QStringLiteral("loggedOut"), true}});
+    ConsoleResponse response = JsonAnswer(QJsonObject{{QStringLiteral("loggedOut"), true}});
     response.headers.append({"Set-Cookie", SessionCookie(QByteArray(), request.secure, true)});
     return response;
 }
 
-WebResponse ConsoleApi::Session(const Caller& caller) const {
+ConsoleResponse ConsoleApi::Session(const Caller& caller) const {
     if (!caller.viaSession)
         return JsonAnswer(QJsonObject{{QStringLiteral("via"), QStringLiteral("token")},
                                       {QStringLiteral("token"), TokenJson(caller.token)}});
@@ -261,13 +261,13 @@ WebResponse ConsoleApi::Session(const Caller& caller) const {
                     {QStringLiteral("idleTimeoutSeconds"), static_cast<double>(IdleSeconds())}});
 }
 
-WebResponse ConsoleApi::ListTokens() const {
+ConsoleResponse ConsoleApi::ListTokens() const {
     QJsonArray tokens;
     for (const ApiTokenInfo& token : tokens_.List()) tokens.append(TokenJson(token));
     return JsonAnswer(QJsonObject{{QStringLiteral("tokens"), tokens}});
 }
 
-WebResponse ConsoleApi::MakeToken(const WebRequest& request) {
+ConsoleResponse ConsoleApi::MakeToken(const ConsoleRequest& request) {
     JsonFields body = JsonFields::FromBody(request.body, {QStringLiteral("name")});
     const std::optional<QString> name = body.Text(QStringLiteral("name"));
     if (body.Ok()) {
@@ -284,7 +284,7 @@ WebResponse ConsoleApi::MakeToken(const WebRequest& request) {
     return JsonAnswer(answer, 201);
 }
 
-WebResponse ConsoleApi::RevokeToken(const WebRequest& request) {
+ConsoleResponse ConsoleApi::RevokeToken(const ConsoleRequest& request) {
     QueryFields query(request, {QStringLiteral("id")});
     const std::optional<QString> id = query.Text(QStringLiteral("id"));
     if (query.Ok() && (!id || id->isEmpty()))

@@ -6,7 +6,7 @@
 #include "web/console_host.h"
 #include "web/login_throttle.h"
 #include "web/session_store.h"
-#include "web/web_exchange.h"
+#include "web/console_exchange.h"
 #include "web/web_password.h"
 
 #include <QList>
@@ -30,7 +30,7 @@ public:
     ConsoleApi(ConsoleHost& host, ConsoleClock clock, QString passwordPath = WebPasswordPath(),
                QString tokensPath = ApiTokensPath());
 
-    WebResponse Handle(const WebRequest& request);
+    ConsoleResponse Handle(const ConsoleRequest& request);
 
 private:
     enum class Access { kPublic, kAnyCaller, kSessionOnly };
@@ -40,7 +40,7 @@ private:
         QByteArray csrfToken;
         ApiTokenInfo token;
     };
-    using Endpoint = std::function<WebResponse(const ApiCall&, const Caller&)>;
+    using Endpoint = std::function<ConsoleResponse(const ApiCall&, const Caller&)>;
     struct Route {
         QByteArray method;
         QString path;
@@ -50,19 +50,19 @@ private:
     };
 
     void AddRoutes();
-    WebResponse Serve(const WebRequest& request);
-    WebResponse ServePage(const WebRequest& request, bool passwordSet) const;
+    ConsoleResponse Serve(const ConsoleRequest& request);
+    ConsoleResponse ServePage(const ConsoleRequest& request, bool passwordSet) const;
     // The caller of a request; nullopt with `refusal` set when it is nobody.
-    std::optional<Caller> Identify(const WebRequest& request, WebResponse& refusal);
+    std::optional<Caller> Identify(const ConsoleRequest& request, ConsoleResponse& refusal);
     // A changed password ends every session.
     void NoticePassword(const QByteArray& hash);
 
-    WebResponse Login(const WebRequest& request);
-    WebResponse Logout(const WebRequest& request, const Caller& caller);
-    WebResponse Session(const Caller& caller) const;
-    WebResponse ListTokens() const;
-    WebResponse MakeToken(const WebRequest& request);
-    WebResponse RevokeToken(const WebRequest& request);
+    ConsoleResponse Login(const ConsoleRequest& request);
+    ConsoleResponse Logout(const ConsoleRequest& request, const Caller& caller);
+    ConsoleResponse Session(const Caller& caller) const;
+    ConsoleResponse ListTokens() const;
+    ConsoleResponse MakeToken(const ConsoleRequest& request);
+    ConsoleResponse RevokeToken(const ConsoleRequest& request);
 
     ConsoleHost& host_;
     WebPasswordFile password_;

@@ -65,7 +65,7 @@ std::optional<QList<RowKey>> RowKeys(const QByteArray& body, QString& error) {
 }
 }  // namespace
 
-WebResponse GetLog(const ApiCall& call) {
+ConsoleResponse GetLog(const ApiCall& call) {
     QueryFields query(call.request,
                       {QStringLiteral("published"), QStringLiteral("site"), QStringLiteral("text"),
                        QStringLiteral("sort"), QStringLiteral("order"), QStringLiteral("limit"),
@@ -101,7 +101,7 @@ WebResponse GetLog(const ApiCall& call) {
                                   {QStringLiteral("rows"), rows}});
 }
 
-WebResponse PublishLogRows(const ApiCall& call) {
+ConsoleResponse PublishLogRows(const ApiCall& call) {
     QString error;
     const std::optional<QList<RowKey>> keys = RowKeys(call.request.body, error);
     if (!keys) return ErrorAnswer(400, error);
@@ -128,7 +128,7 @@ WebResponse PublishLogRows(const ApiCall& call) {
                                   {QStringLiteral("skipped"), skipped}});
 }
 
-WebResponse DeleteLogRows(const ApiCall& call) {
+ConsoleResponse DeleteLogRows(const ApiCall& call) {
     QString error;
     const std::optional<QList<RowKey>> keys = RowKeys(call.request.body, error);
     if (!keys) return ErrorAnswer(400, error);

@@ -4,11 +4,11 @@
 
 // The publication log (table PostLog), as the log dialog shows and works it.
 // GET  /api/v1/log?published=&site=&text=&sort=&order=&limit=&offset=
-WebResponse GetLog(const ApiCall& call);
+ConsoleResponse GetLog(const ApiCall& call);
 // POST /api/v1/log/publish {"rows": [{"contentPath": ..., "site": ...}, ...]}
-WebResponse PublishLogRows(const ApiCall& call);
+ConsoleResponse PublishLogRows(const ApiCall& call);
 // POST /api/v1/log/delete  {"rows": [...]}
-WebResponse DeleteLogRows(const ApiCall& call);
+ConsoleResponse DeleteLogRows(const ApiCall& call);
 
 // Most rows one page or one request may name.
 inline constexpr int kMostLogRows = 1000;

@@ -12,7 +12,7 @@ constexpr int kDefaultLines = 200;
 constexpr int kMostLines = 5000;
 }  // namespace
 
-WebResponse GetMagnetLog(const ApiCall& call) {
+ConsoleResponse GetMagnetLog(const ApiCall& call) {
     QueryFields query(call.request, {QStringLiteral("since"), QStringLiteral("lines")});
     const bool polling = query.Text(QStringLiteral("since")).has_value();
     if (polling && query.Text(QStringLiteral("lines")))

@@ -4,7 +4,7 @@
 
 #include <QSet>
 
-QueryFields::QueryFields(const WebRequest& request, const QStringList& allowed)
+QueryFields::QueryFields(const ConsoleRequest& request, const QStringList& allowed)
     : request_(request) {
     QSet<QString> seen;
     for (const auto& [name, value] : request_.query) {

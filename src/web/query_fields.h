@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web/web_exchange.h"
+#include "web/console_exchange.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +11,7 @@
 // does not know, or one given twice, is an error, and the first problem is kept.
 class QueryFields {
 public:
-    QueryFields(const WebRequest& request, const QStringList& allowed);
+    QueryFields(const ConsoleRequest& request, const QStringList& allowed);
 
     bool Ok() const { return error_.isEmpty(); }
     const QString& Error() const { return error_; }
@@ -25,6 +25,6 @@ public:
     void Fail(const QString& message);
 
 private:
-    const WebRequest& request_;
+    const ConsoleRequest& request_;
     QString error_;
 };

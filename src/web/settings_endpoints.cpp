@@ -49,7 +49,7 @@ void MakeMissingFolders(const GlobalsetRow& row) {
 }
 
 // Tells the program, and answers with what the table now holds.
-WebResponse Changed(const ApiCall& call, const QString& logLine, const QJsonObject& answer) {
+ConsoleResponse Changed(const ApiCall& call, const QString& logLine, const QJsonObject& answer) {
     LogLine(logLine);
     call.host.SettingsChanged();
     return JsonAnswer(answer);
@@ -94,12 +94,12 @@ std::optional<QString> KeyParameter(const ApiCall& call, const QString& name, QS
 }
 }  // namespace
 
-WebResponse GetGlobalSettings(const ApiCall& call) {
+ConsoleResponse GetGlobalSettings(const ApiCall& call) {
     (void)call;
     return JsonAnswer(GlobalJson(ReadGlobalsetRow()));
 }
 
-WebResponse PutGlobalSettings(const ApiCall& call) {
+ConsoleResponse PutGlobalSettings(const ApiCall& call) {
     const QStringList folderNames = {QStringLiteral("torrentDir"), QStringLiteral("copyToDir"),
                                      QStringLiteral("promoDir")};
     const QStringList listNames = {QStringLiteral("trackers"), QStringLiteral("nodes"),
@@ -131,12 +131,12 @@ WebResponse PutGlobalSettings(const ApiCall& call) {
     return Changed(call, QStringLiteral("web console: global settings changed"), GlobalJson(row));
 }
 
-WebResponse GetMonitoredFolders(const ApiCall& call) {
+ConsoleResponse GetMonitoredFolders(const ApiCall& call) {
     (void)call;
     return JsonAnswer(FoldersJson());
 }
 
-WebResponse PutMonitoredFolder(const ApiCall& call) {
+ConsoleResponse PutMonitoredFolder(const ApiCall& call) {
     JsonFields body = JsonFields::FromBody(
         call.request.body,
         {QStringLiteral("folder"), QStringLiteral("copyToPath"), QStringLiteral("filter"),
@@ -175,7 +175,7 @@ WebResponse PutMonitoredFolder(const ApiCall& call) {
                    FoldersJson());
 }
 
-WebResponse DeleteMonitoredFolder(const ApiCall& call) {
+ConsoleResponse DeleteMonitoredFolder(const ApiCall& call) {
     QString error;
     const std::optional<QString> folder = KeyParameter(call, QStringLiteral("folder"), error);
     if (!folder) return ErrorAnswer(400, error);
@@ -189,12 +189,12 @@ WebResponse DeleteMonitoredFolder(const ApiCall& call) {
                    FoldersJson());
 }
 
-WebResponse GetFeatureStrings(const ApiCall& call) {
+ConsoleResponse GetFeatureStrings(const ApiCall& call) {
     (void)call;
     return JsonAnswer(FeaturesJson());
 }
 
-WebResponse PutFeatureString(const ApiCall& call) {
+ConsoleResponse PutFeatureString(const ApiCall& call) {
     JsonFields body = JsonFields::FromBody(call.request.body,
                                            {QStringLiteral("feature"), QStringLiteral("iniPath")});
     const std::optional<QString> feature = body.Text(QStringLiteral("feature"));
@@ -216,7 +216,7 @@ WebResponse PutFeatureString(const ApiCall& call) {
                    FeaturesJson());
 }
 
-WebResponse DeleteFeatureString(const ApiCall& call) {
+ConsoleResponse DeleteFeatureString(const ApiCall& call) {
     QString error;
     const std::optional<QString> feature = KeyParameter(call, QStringLiteral("feature"), error);
     if (!feature) return ErrorAnswer(400, error);
@@ -230,11 +230,11 @@ WebResponse DeleteFeatureString(const ApiCall& call) {
                    FeaturesJson());
 }
 
-WebResponse GetOptions(const ApiCall& call) {
+ConsoleResponse GetOptions(const ApiCall& call) {
     return JsonAnswer(OptionsJson(call.host.GetOptions()));
 }
 
-WebResponse PutOptions(const ApiCall& call) {
+ConsoleResponse PutOptions(const ApiCall& call) {
     const QStringList toggleNames = {QStringLiteral("autoPublish"), QStringLiteral("autoStart"),
                                      QStringLiteral("ftpCheck"), QStringLiteral("privateTorrent")};
     JsonFields body = JsonFields::FromBody(

@@ -10,13 +10,13 @@
 // GET|PUT  /api/v1/settings/features  feature strings (PUT adds or replaces by feature)
 // DELETE   /api/v1/settings/features?feature=F
 // GET|PUT  /api/v1/settings/options   the option switches, the interval and the promotion tag
-WebResponse GetGlobalSettings(const ApiCall& call);
-WebResponse PutGlobalSettings(const ApiCall& call);
-WebResponse GetMonitoredFolders(const ApiCall& call);
-WebResponse PutMonitoredFolder(const ApiCall& call);
-WebResponse DeleteMonitoredFolder(const ApiCall& call);
-WebResponse GetFeatureStrings(const ApiCall& call);
-WebResponse PutFeatureString(const ApiCall& call);
-WebResponse DeleteFeatureString(const ApiCall& call);
-WebResponse GetOptions(const ApiCall& call);
-WebResponse PutOptions(const ApiCall& call);
+ConsoleResponse GetGlobalSettings(const ApiCall& call);
+ConsoleResponse PutGlobalSettings(const ApiCall& call);
+ConsoleResponse GetMonitoredFolders(const ApiCall& call);
+ConsoleResponse PutMonitoredFolder(const ApiCall& call);
+ConsoleResponse DeleteMonitoredFolder(const ApiCall& call);
+ConsoleResponse GetFeatureStrings(const ApiCall& call);
+ConsoleResponse PutFeatureString(const ApiCall& call);
+ConsoleResponse DeleteFeatureString(const ApiCall& call);
+ConsoleResponse GetOptions(const ApiCall& call);
+ConsoleResponse PutOptions(const ApiCall& call);

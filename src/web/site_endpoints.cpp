@@ -52,7 +52,7 @@ bool StoreSites(const QList<SiteEntry>& sites) {
     return WriteGlobalsetRow(row);
 }
 
-WebResponse Stored(const ApiCall& call, const QList<SiteEntry>& sites, const QString& logLine,
+ConsoleResponse Stored(const ApiCall& call, const QList<SiteEntry>& sites, const QString& logLine,
                    int status = 200) {
     if (!StoreSites(sites)) return ErrorAnswer(500, QStringLiteral("提交失败！"));
     LogLine(logLine);
@@ -61,12 +61,12 @@ WebResponse Stored(const ApiCall& call, const QList<SiteEntry>& sites, const QSt
 }
 }  // namespace
 
-WebResponse GetSites(const ApiCall& call) {
+ConsoleResponse GetSites(const ApiCall& call) {
     (void)call;
     return JsonAnswer(SitesJson(ParseSiteRecords(ReadGlobalsetRow().sites)));
 }
 
-WebResponse AddSite(const ApiCall& call) {
+ConsoleResponse AddSite(const ApiCall& call) {
     JsonFields body = JsonFields::FromBody(
         call.request.body,
         {QStringLiteral("domain"), QStringLiteral("account"), QStringLiteral("password"),
@@ -99,7 +99,7 @@ WebResponse AddSite(const ApiCall& call) {
                   201);
 }
 
-WebResponse ChangeSite(const ApiCall& call) {
+ConsoleResponse ChangeSite(const ApiCall& call) {
     QString error;
     const std::optional<QString> domain = DomainParameter(call, error);
     if (!domain) return ErrorAnswer(400, error);
@@ -136,7 +136,7 @@ WebResponse ChangeSite(const ApiCall& call) {
     return Stored(call, sites, QStringLiteral("web console: site %1 changed").arg(*domain));
 }
 
-WebResponse DeleteSite(const ApiCall& call) {
+ConsoleResponse DeleteSite(const ApiCall& call) {
     QString error;
     const std::optional<QString> domain = DomainParameter(call, error);
     if (!domain) return ErrorAnswer(400, error);

@@ -9,7 +9,7 @@
 // POST   /api/v1/settings/sites            {"domain", "account", "password"?, "siteType",
 // "boardId"?} PUT    /api/v1/settings/sites?domain=D   {"account"?, "password"?, "siteType"?,
 // "boardId"?} DELETE /api/v1/settings/sites?domain=D
-WebResponse GetSites(const ApiCall& call);
-WebResponse AddSite(const ApiCall& call);
-WebResponse ChangeSite(const ApiCall& call);
-WebResponse DeleteSite(const ApiCall& call);
+ConsoleResponse GetSites(const ApiCall& call);
+ConsoleResponse AddSite(const ApiCall& call);
+ConsoleResponse ChangeSite(const ApiCall& call);
+ConsoleResponse DeleteSite(const ApiCall& call);

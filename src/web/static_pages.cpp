@@ -28,7 +28,7 @@ bool IsCleanPath(const QString& path) {
 }
 }  // namespace
 
-std::optional<WebResponse> StaticPage(const QString& path) {
+std::optional<ConsoleResponse> StaticPage(const QString& path) {
     static const bool initialised = (InitialisePageResources(), true);
     (void)initialised;
     if (!IsCleanPath(path)) return std::nullopt;
@@ -37,7 +37,7 @@ std::optional<WebResponse> StaticPage(const QString& path) {
     if (!QFileInfo(file).isFile()) return std::nullopt;
     QFile resource(file);
     if (!resource.open(QIODevice::ReadOnly)) return std::nullopt;
-    WebResponse response;
+    ConsoleResponse response;
     response.contentType = ContentType(file);
     response.body = resource.readAll();
     return response;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web/web_exchange.h"
+#include "web/console_exchange.h"
 
 #include <optional>
 
@@ -12,4 +12,4 @@
 // The answer for a GET of `path` ("/" is the status page), or nullopt when no page has that path.
 // Only the files listed in the resource file can be named: a path that is not already in its
 // clean form (".." or "." segments, doubled slashes, a backslash) names none.
-std::optional<WebResponse> StaticPage(const QString& path);
+std::optional<ConsoleResponse> StaticPage(const QString& path);

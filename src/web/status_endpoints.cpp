@@ -98,7 +98,7 @@ QJsonArray DisksJson() {
 }
 }  // namespace
 
-WebResponse GetStatus(const ApiCall& call) {
+ConsoleResponse GetStatus(const ApiCall& call) {
     ConsoleHost& host = call.host;
     return JsonAnswer(QJsonObject{
         {QStringLiteral("version"), host.Version()},
@@ -111,7 +111,7 @@ WebResponse GetStatus(const ApiCall& call) {
     });
 }
 
-WebResponse PostMonitoring(const ApiCall& call) {
+ConsoleResponse PostMonitoring(const ApiCall& call) {
     JsonFields body = JsonFields::FromBody(call.request.body, {QStringLiteral("on")});
     const std::optional<bool> on = body.Boolean(QStringLiteral("on"));
     if (!body.Ok()) return ErrorAnswer(400, body.Error());

@@ -60,7 +60,7 @@ struct WebConsole::Impl {
 };
 
 void WebConsole::Impl::Serve(const httplib::Request& request, httplib::Response& response) {
-    WebRequest in;
+    ConsoleRequest in;
     in.method = QByteArray::fromStdString(request.method);
     in.path = QString::fromStdString(request.path);
     // The query of the URL alone: the library also reads the fields of a body sent as
@@ -77,7 +77,7 @@ void WebConsole::Impl::Serve(const httplib::Request& request, httplib::Response&
     in.csrfToken = QByteArray::fromStdString(request.get_header_value("X-CSRF-Token"));
     in.secure = settings.UsesTls();
 
-    const WebResponse out = api.Handle(in);
+    const ConsoleResponse out = api.Handle(in);
     response.status = out.status;
     for (const auto& [name, value] : out.headers)
         response.set_header(name.toStdString(), value.toStdString());
@@ -149,7 +149,7 @@ QString WebConsole::Start() {
     server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
                                                                      httplib::Response& response) {
         if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        const WebResponse answer = ErrorAnswer(
+        const ConsoleResponse answer = ErrorAnswer(
             response.status,
             response.status == 413
                 ? QStringLiteral("the request body is larger than 1 MiB")
@@ -159,7 +159,7 @@ QString WebConsole::Start() {
     }));
     server.set_exception_handler(
         [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-            const WebResponse answer = ErrorAnswer(500, QStringLiteral("internal error"));
+            const ConsoleResponse answer = ErrorAnswer(500, QStringLiteral("internal error"));
             response.status = 500;
             response.set_content(answer.body.toStdString(), answer.contentType.toStdString());
         });

@@ -8,7 +8,7 @@
 
 // One request to the console and its answer, as plain values: the server library stays inside
 // web_console.cpp, and the API can be driven without a socket.
-struct WebRequest {
+struct ConsoleRequest {
     QByteArray method;                         // "GET", "POST", ...
     QString path;                              // decoded, without the query
     QList<std::pair<QString, QString>> query;  // decoded, in the order sent
@@ -20,7 +20,7 @@ struct WebRequest {
     bool secure = false;       // arrived over TLS
 };
 
-struct WebResponse {
+struct ConsoleResponse {
     int status = 200;
     QByteArray contentType = "application/json";
     QByteArray body;
