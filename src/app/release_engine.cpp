@@ -24,6 +24,16 @@ std::chrono::milliseconds ConfiguredQuietPeriod() {
     return WorkerWaits().quietPeriod;
 }
 
+std::chrono::milliseconds ConfiguredReadinessPause() {
+    constexpr int kDaySeconds = 24 * 3600;
+    bool ok = false;
+    const int seconds =
+        TessparIniValue(QStringLiteral("ReadinessPauseSeconds")).trimmed().toInt(&ok);
+    // No pause at all would turn the wait into a busy loop of writer probes.
+    if (ok && seconds > 0 && seconds <= kDaySeconds) return std::chrono::seconds(seconds);
+    return WorkerWaits().readinessPause;
+}
+
 int ConfiguredWorkerCount() {
     constexpr int kDefault = 4;
     constexpr int kMost = 64;
