@@ -7,6 +7,8 @@
 #include "support/log_writer.h"
 #include "support/stop_wait.h"
 
+#include <algorithm>
+
 std::chrono::milliseconds ConfiguredRetryInterval() {
     constexpr int kDaySeconds = 24 * 3600;
     bool ok = false;
@@ -107,7 +109,8 @@ bool ReleaseEngine::SubmitPath(const QString& path) {
 void ReleaseEngine::Queue(WorkItem item, bool resumed) {
     const QString path = item.Path();
     const QString key = DescribeVolume(path).setKey;
-    const bool queued = pool_.Submit(key, [this, item, key, resumed](std::stop_token stop) {
+    const auto queuedAt = std::chrono::steady_clock::now();
+    const bool queued = pool_.Submit(key, [this, item, key, resumed, queuedAt](std::stop_token stop) {
         WorkerContext context;
         context.config = config_.Get();
         context.options = &options_;
@@ -118,6 +121,11 @@ void ReleaseEngine::Queue(WorkItem item, bool resumed) {
         context.closes = &closes_;
         context.resumed = resumed;
         context.waits = waits_.worker;
+        // The wait for a late .sfv runs from the item's arrival: an item that waited for a free
+        // worker has given its uploader that time already.
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - queuedAt);
+        context.waits.sfvLookup = std::max(std::chrono::milliseconds(0), context.waits.sfvLookup - waited);
         context.stop = stop;
         if (ProcessUpload(context, item) == 1) {
             std::lock_guard lock(lock_);
