@@ -92,11 +92,14 @@ TEST_F(ReadOnlyDatabaseTest, FailedWritesAreReportedAndNothingStoredIsLost) {
     ASSERT_TRUE(WaitUntil([&] { return home.Logged(refused); }, 30000));
     EXPECT_TRUE(home.Logged(QStringLiteral("主键冲突，可能有相关记录已经添加！")));
     EXPECT_TRUE(program.StandardError().contains(refused));
-    bool betaPosted = false;  // the site has Beta: only its row is missing
-    for (const TestRequest& request : server.Requests())
-        betaPosted = betaPosted || (request.target == "/site/do.php?op=post" &&
-                                    request.body.contains("Beta.Release"));
-    EXPECT_TRUE(betaPosted);
+    // The refusal above is the row written at 0 before the post; the post follows it.
+    const auto betaPosted = [&] {  // the site has Beta: only its row is missing
+        for (const TestRequest& request : server.Requests())
+            if (request.target == "/site/do.php?op=post" && request.body.contains("Beta.Release"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitUntil(betaPosted, 30000));
     EXPECT_TRUE(program.IsRunning());
 
     // The exit saves the options; those writes fail and are reported too, and the exit is normal.
