@@ -47,6 +47,8 @@ int HeadlessRunner::Run() {
         waits_.retryInterval = ConfiguredRetryInterval();
     if (waits_.worker.quietPeriod == WorkerWaits().quietPeriod)
         waits_.worker.quietPeriod = ConfiguredQuietPeriod();
+    if (waits_.worker.readinessPause == WorkerWaits().readinessPause)
+        waits_.worker.readinessPause = ConfiguredReadinessPause();
     engine_ = std::make_unique<ReleaseEngine>(options_, config_, this, ConfiguredWorkerCount(), waits_);
     StartupHooks hooks;
     hooks.openGlobalSet = [] { WriteDefaultGlobalSettings(); };

@@ -8,6 +8,8 @@
 #include "support/log_writer.h"
 #include "support/stop_wait.h"
 
+#include <algorithm>
+
 std::chrono::milliseconds ConfiguredRetryInterval() {
     constexpr int kDaySeconds = 24 * 3600;
     bool ok = false;
@@ -23,6 +25,16 @@ std::chrono::milliseconds ConfiguredQuietPeriod() {
     const int seconds = TessparIniValue(QStringLiteral("QuietSeconds")).trimmed().toInt(&ok);
     if (ok && seconds >= 0 && seconds <= kDaySeconds) return std::chrono::seconds(seconds);
     return WorkerWaits().quietPeriod;
+}
+
+std::chrono::milliseconds ConfiguredReadinessPause() {
+    constexpr int kDaySeconds = 24 * 3600;
+    bool ok = false;
+    const int seconds =
+        TessparIniValue(QStringLiteral("ReadinessPauseSeconds")).trimmed().toInt(&ok);
+    // No pause at all would turn the wait into a busy loop of writer probes.
+    if (ok && seconds > 0 && seconds <= kDaySeconds) return std::chrono::seconds(seconds);
+    return WorkerWaits().readinessPause;
 }
 
 int ConfiguredWorkerCount() {
@@ -142,7 +154,8 @@ bool ReleaseEngine::SubmitPath(const QString& path) {
 void ReleaseEngine::Queue(WorkItem item, bool resumed) {
     const QString path = item.Path();
     const QString key = DescribeVolume(path).setKey;
-    const bool queued = pool_.Submit(key, [this, item, key, resumed](std::stop_token stop) {
+    const auto queuedAt = std::chrono::steady_clock::now();
+    const bool queued = pool_.Submit(key, [this, item, key, resumed, queuedAt](std::stop_token stop) {
         WorkerContext context;
         context.config = config_.Get();
         context.options = &options_;
@@ -153,6 +166,11 @@ void ReleaseEngine::Queue(WorkItem item, bool resumed) {
         context.closes = &closes_;
         context.resumed = resumed;
         context.waits = waits_.worker;
+        // The wait for a late .sfv runs from the item's arrival: an item that waited for a free
+        // worker has given its uploader that time already.
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - queuedAt);
+        context.waits.sfvLookup = std::max(std::chrono::milliseconds(0), context.waits.sfvLookup - waited);
         context.stop = stop;
         const int result = ProcessUpload(context, item);
         {

@@ -41,6 +41,9 @@ int ConfiguredWorkerCount();
 // QuietSeconds in tesspar.ini (0 to a day): how long an upload must stay unchanged where nothing
 // better tells that it is complete; missing or unusable: 60.
 std::chrono::milliseconds ConfiguredQuietPeriod();
+// ReadinessPauseSeconds in tesspar.ini (1 to a day): the pause between two looks at an upload that
+// is not complete yet; missing or unusable: 60.
+std::chrono::milliseconds ConfiguredReadinessPause();
 
 // The one owner of every thread that works on releases: the folder watchers, the bounded pool of
 // processing workers, the automatic publishing passes and the publisher with its state. Items

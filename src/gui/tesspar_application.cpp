@@ -55,6 +55,7 @@ void TessparApplication::RunMainWindow() {
     EngineWaits waits;
     waits.retryInterval = ConfiguredRetryInterval();
     waits.worker.quietPeriod = ConfiguredQuietPeriod();
+    waits.worker.readinessPause = ConfiguredReadinessPause();
     engine_ = std::make_unique<ReleaseEngine>(options_, config_, mainWindow_.get(),
                                               ConfiguredWorkerCount(), waits);
     console_ = std::make_unique<ProgramConsole>(*engine_, options_, config_, [this] { RebuildSettings(); });

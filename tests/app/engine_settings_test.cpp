@@ -27,6 +27,27 @@ TEST(EngineSettingsTest, TakesSecondsFromTessparIniElseFiveMinutes) {
     }
 }
 
+// An upload that is not complete is looked at again every minute unless tesspar.ini names whole
+// seconds, 1 up to a day; none at all would make the wait a busy loop.
+TEST(EngineSettingsTest, ReadinessPauseFromTessparIniElseAMinute) {
+    const struct {
+        const char* ini;
+        int milliseconds;
+    } cases[] = {
+        {"", 60000},
+        {"ReadinessPauseSeconds=1\n", 1000},
+        {"ReadinessPauseSeconds=86400\n", 86400000},
+        {"ReadinessPauseSeconds=0\n", 60000},
+        {"ReadinessPauseSeconds=86401\n", 60000},
+        {"ReadinessPauseSeconds=later\n", 60000},
+    };
+    for (const auto& c : cases) {
+        Sandbox box;
+        box.Write(QStringLiteral("tesspar.ini"), c.ini);
+        EXPECT_EQ(ConfiguredReadinessPause().count(), c.milliseconds) << "tesspar.ini: " << c.ini;
+    }
+}
+
 // The pool has four workers unless tesspar.ini names 1 to 64.
 TEST(EngineSettingsTest, WorkerCountFromTessparIniElseFour) {
     const struct {

@@ -21,6 +21,10 @@ const QStringList kSeedDirInfColumns = {
     QStringLiteral("待监控文件夹"), QStringLiteral("拷贝另存路径"), QStringLiteral("过滤字符"),
     QStringLiteral("自动上传CID"), QStringLiteral("复制另存模式")};
 
+const QStringList kPostLogColumns = {
+    QStringLiteral("种子路径"), QStringLiteral("文件路径"), QStringLiteral("已发布"),
+    QStringLiteral("CID"), QStringLiteral("网站")};
+
 bool SaveOption(const QString& key, const QString& value) {
     const FieldPairList keys = {{QStringLiteral("Parameter"), key}};
     return SaveRecord({{QStringLiteral("Parameter"), key}, {QStringLiteral("SetValue"), value}},
@@ -101,6 +105,12 @@ bool ProgramHome::Prepare(const ProgramSetup& setup) const {
                          0) == 1;
     ok = ok && SaveOption(QStringLiteral("自动发布到网站上去"), QString::number(setup.autoPublish));
     ok = ok && SaveOption(QStringLiteral("发布多个种子时间间隔"), QStringLiteral("0"));
+    if (setup.ftpCheck != 0)
+        ok = ok && SaveOption(QStringLiteral("有FTP辅助校验"), QString::number(setup.ftpCheck));
+    for (const PostLogRow& row : setup.postLog)
+        ok = ok && SaveRecord(MakeFieldPairs(kPostLogColumns, {row.torrentPath, row.contentPath,
+                                                               row.published, row.boardId, row.site}),
+                              kPostLogTable, nullptr, 0) == 1;
     for (const QStringList& folder : setup.monitoredFolders)
         ok = ok && SaveRecord(MakeFieldPairs(kSeedDirInfColumns, folder), kSeedDirInfTable, nullptr,
                               0) == 1;
@@ -156,6 +166,21 @@ std::optional<PostLogRow> ProgramHome::PostLogRowOf(const QString& contentPath,
     for (const PostLogRow& row : PostLog())
         if (row.contentPath == contentPath && row.site == site) return row;
     return std::nullopt;
+}
+
+QList<WorkQueueRow> ProgramHome::WorkQueue(QString* error) const {
+    ReadOnlyDatabase db(Database());
+    QList<QStringList> rows;
+    QString failure;
+    QList<WorkQueueRow> queue;
+    if (!db.Select("select [item_path], [stage], [sites_done] from [WorkQueue] order by [id]", rows,
+                   failure)) {
+        if (error) *error = failure;
+        return queue;
+    }
+    for (const QStringList& row : rows)
+        if (row.size() == 3) queue.append({row[0], row[1].toInt(), row[2].toInt()});
+    return queue;
 }
 
 QString ProgramHome::IntegrityCheck() const {

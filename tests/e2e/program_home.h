@@ -30,6 +30,10 @@ struct ProgramSetup {
     int autoPublish = 1;
     // Rows of the monitored folders: folder, copy-to path, filter, board id, copy mode.
     QList<QStringList> monitoredFolders;
+    // "有FTP辅助校验": the FTP server tells when an upload has ended.
+    int ftpCheck = 0;
+    // Rows of the publication log from an earlier run (their `added` is left to the database).
+    QList<PostLogRow> postLog;
 
     // Publishing only: the sites and everything else as above.
     static ProgramSetup ForSites(const QStringList& sites) {
@@ -37,6 +41,13 @@ struct ProgramSetup {
         setup.sites = sites;
         return setup;
     }
+};
+
+// One row of the work queue: an item accepted and not finished.
+struct WorkQueueRow {
+    QString itemPath;
+    int stage = 0;  // 0 waiting for its upload, 1 placed, 2 torrent made
+    int sitesDone = 0;
 };
 
 // A type 1 site on the loopback test server, told apart from the others by its path segment:
@@ -76,6 +87,8 @@ public:
     // open) and on a database nobody may write. Empty with `error` set when it cannot be read.
     QList<PostLogRow> PostLog(QString* error = nullptr) const;
     std::optional<PostLogRow> PostLogRowOf(const QString& contentPath, const QString& site) const;
+    // The work queue, read the same way.
+    QList<WorkQueueRow> WorkQueue(QString* error = nullptr) const;
     // SQLite's own check of the file: "ok" for a sound database.
     QString IntegrityCheck() const;
 
