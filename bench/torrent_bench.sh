@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Times the making of a .torrent of 1 GiB and of 4 GiB of data in the page cache, with the same
 # piece size, against `mktorrent -t 2` and `transmission-create`, and compares our hashing
-# throughput with what `openssl speed sha1` gives on both cores. Prints ratios; not a test.
+# throughput with what `openssl speed sha1` gives on both cores; then times the program itself,
+# `tesspar --headless --once DIR`, on the same data and on a release of one small file, with its
+# peak memory. Prints ratios; not a test.
 #
 #   bench/torrent_bench.sh [--build-only | --skip-build] [--sizes "1 4"] [--work DIR]
 #
-# Needs mktorrent and transmission-cli (apt-get install mktorrent transmission-cli); a tool that
-# is missing is left out of the comparison.
+# The peer tools come with `scripts/install-deps.sh --bench`; a tool that is missing is left out
+# of the comparison.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,16 +27,13 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-bench_bin=build/release/torrent_bench
+release=build/release
+bench_bin=$release/bench/torrent_bench
+program="$PWD/$release/tesspar"
+setup="$PWD/$release/bench/watch_burst_setup"
 if [ "$build" = 1 ]; then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSPAR_TESTS=OFF >/dev/null
-  cmake --build build/release -j 2 --target tesspar_core
-  # shellcheck disable=SC2046
-  c++ -std=c++20 -O2 -fPIC bench/torrent_bench.cpp -Isrc -Ibuild/release/generated \
-    $(pkg-config --cflags Qt6Core libtorrent-rasterbar) \
-    build/release/libtesspar_core.a build/release/libtesspar_data.a build/release/libtesspar_support.a \
-    $(pkg-config --libs Qt6Core Qt6Network libtorrent-rasterbar libcrypto libsodium sqlite3 libcurl libarchive) \
-    -lpthread -o "$bench_bin"
+  cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSPAR_BENCH=ON >/dev/null
+  cmake --build "$release" -j 2 --target tesspar torrent_bench watch_burst_setup
 fi
 [ "$run" = 1 ] || exit 0
 
@@ -101,4 +100,49 @@ for gib in $sizes; do
   if [ -n "$tc" ]; then
     printf 'transmission-create: %.3fs  ratio tesspar/transmission-create %s\n' "$tc" "$(ratio "$ours" "$tc")"
   fi
+done
+
+# The whole program, as an operator runs it on one folder: start-up, hashing, the .torrent, exit.
+# Its program folder has global settings with a tracker and no sites (nothing is posted).
+home="$work/home"
+rm -rf "$home" "$work/once-copy" "$work/once-up"
+mkdir -p "$work/run" "$work/config"
+chmod 700 "$work/run"
+"$setup" "$home" "$work/once-up" "$work/once-copy"
+once() {
+  rm -f "$home"/torrents/*.torrent
+  XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" \
+    "$program" --headless --once --home "$home" "$1"
+}
+# Peak resident memory of one run, in KiB (GNU time's %M).
+once_rss() {
+  rm -f "$home"/torrents/*.torrent
+  XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" \
+    /usr/bin/time -f %M -o "$work/rss.txt" "$program" --headless --once --home "$home" "$1" >/dev/null 2>&1
+  cat "$work/rss.txt"
+}
+small="$work/one-file"
+mkdir -p "$small"
+head -c 100000 /dev/urandom > "$small/small.bin"
+best=""
+for _ in $(seq 10); do best=$(min "$best" "$(timed once "$small")"); done
+printf '== --once ==\none-file release of 100 kB: %.3fs (best of 10; target <= 0.025)\n' "$best"
+for gib in $sizes; do
+  data="$work/data-${gib}g"
+  cat "$data"/* > /dev/null
+  ours="" mk=""
+  for _ in $(seq "$rounds"); do
+    ours=$(min "$ours" "$(timed once "$data")")
+    if have mktorrent; then
+      rm -f "$work/mk.torrent"
+      mk=$(min "$mk" "$(timed mktorrent -t 2 -a http://tracker.invalid/announce -o "$work/mk.torrent" "$data")")
+    fi
+  done
+  rm -f "$work/mk.torrent"
+  rss=""
+  if [ -x /usr/bin/time ]; then rss=$(once_rss "$data"); fi
+  printf '%d GiB: tesspar --once %.3fs' "$gib" "$ours"
+  if [ -n "$mk" ]; then printf ', mktorrent -t 2 %.3fs, ratio %s (target <= 0.80)' "$mk" "$(ratio "$ours" "$mk")"; fi
+  if [ -n "$rss" ]; then printf ', peak memory %d MiB (target <= 64)' $((rss / 1024)); fi
+  printf '\n'
 done

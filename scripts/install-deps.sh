@@ -3,6 +3,7 @@
 # Idempotent: packages already present are skipped, so a second run is quick.
 #   scripts/install-deps.sh          what building, running and testing need (CI)
 #   scripts/install-deps.sh --fuzz   also clang and its libFuzzer runtime, for scripts/fuzz.sh
+#   scripts/install-deps.sh --bench  also the peer tools and meters the benchmarks in bench/ use
 set -euo pipefail
 
 packages=(
@@ -29,6 +30,8 @@ packages=(
 # Only scripts/fuzz.sh needs these; the corpus replay of the normal tests builds with gcc.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 if [ "${1:-}" = "--fuzz" ]; then packages+=("${fuzz_packages[@]}"); fi
+bench_packages=(mktorrent linux-perf time bc openssl)
+if [ "${1:-}" = "--bench" ]; then packages+=("${bench_packages[@]}"); fi
 
 missing=()
 for p in "${packages[@]}"; do

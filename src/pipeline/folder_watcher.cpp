@@ -6,6 +6,8 @@
 #include "support/stop_wait.h"
 #include "support/split_text.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 namespace {
@@ -31,6 +33,17 @@ bool WaitsForArchiveSet(const MonitoredFolder& record, int action, const QString
         sfv.replace(QLatin1String(type), QStringLiteral(".sfv"));
     if (QFileInfo::exists(sfv)) return true;
     return ContainsNoCase(name, QStringLiteral(".part")) && ContainsNoCase(name, QStringLiteral(".rar"));
+}
+
+// What a folder that came back already holds, as arrivals: files written into it before its
+// watch was opened again raised no change of their own. Sub-folders are walked like the watch.
+QList<FileNameChange> PresentAsArrivals(const QString& folder) {
+    QList<FileNameChange> arrivals;
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) arrivals.append({kFileAdded, root.relativeFilePath(it.next())});
+    return arrivals;
 }
 }  // namespace
 
@@ -155,7 +168,13 @@ void WatchFolder(const WatchContext& context, MonitoredFolder record, std::stop_
             if (!SleepUnlessStopped(stop, retry)) return;
             continue;
         }
-        if (reported) LogLine(QStringLiteral("WatchFolder:watched again:") + record.folder);
+        if (reported) {
+            LogLine(QStringLiteral("WatchFolder:watched again:") + record.folder);
+            // An item already in work or made in this run joins it (the engine keeps one worker
+            // per item), so taking what is there cannot start anything twice.
+            for (const FileNameChange& change : PresentAsArrivals(record.folder))
+                HandleFolderChange(context, record, oldName, change.action, change.name);
+        }
         if (context.presence) context.presence(record.folder, true);
         reported = false;
         for (;;) {

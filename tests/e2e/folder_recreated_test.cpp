@@ -10,13 +10,13 @@ struct RecreateCase {
     // Whether the upload waits until the program watches the new folder; otherwise it lands at
     // once, before the watcher's next look.
     bool afterTheWatch;
-    const char* knownFault = nullptr;
 };
+
+void PrintTo(const RecreateCase& c, std::ostream* out) { *out << c.name; }
 
 class FolderRecreatedTest : public UploadTest, public ::testing::WithParamInterface<RecreateCase> {};
 
 TEST_P(FolderRecreatedTest, AnUploadIntoTheNewFolderIsPublished) {
-    SKIP_IF_KNOWN_FAULT(GetParam().knownFault);
     const QStringList siteNames = {QStringLiteral("alpha")};
     ProgramSetup setup;
     setup.sites = siteNames;
@@ -48,11 +48,7 @@ TEST_P(FolderRecreatedTest, AnUploadIntoTheNewFolderIsPublished) {
 
 INSTANTIATE_TEST_SUITE_P(Upload, FolderRecreatedTest,
                          ::testing::Values(RecreateCase{"OnceWatchedAgain", true},
-                                           RecreateCase{"RightAfterTheFolderIsBack", false,
-                                                        "a file that lands before the watcher's "
-                                                        "next look is never seen: WatchFolder "
-                                                        "opens the folder again without reporting "
-                                                        "what it already holds"}),
+                                           RecreateCase{"RightAfterTheFolderIsBack", false}),
                          [](const ::testing::TestParamInfo<RecreateCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -21,6 +21,8 @@ struct KillCase {
     int stage;  // the work queue's stage the kill leaves
 };
 
+void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
+
 class KillStageTest : public UploadTest, public ::testing::WithParamInterface<KillCase> {
 protected:
     // A file of `bytes` made outside the folder and renamed in; pieces differ from each other.

@@ -166,6 +166,8 @@ QByteArray MakeZip(const std::map<QString, QByteArray>& entries) {
 
 enum class FtpMode { Plain, Assisted };
 
+void PrintTo(FtpMode mode, std::ostream* out) { *out << (mode == FtpMode::Plain ? "plain" : "FTP-assisted"); }
+
 class FtpVolumeSetTest : public OtherUserUploadTest, public ::testing::WithParamInterface<FtpMode> {
 protected:
     QString Local(const QString& set, const QString& name, const QByteArray& bytes) {

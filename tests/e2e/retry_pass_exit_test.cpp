@@ -22,6 +22,8 @@ struct SlowSiteCase {
     int answerDelayMs;  // every request waits this long; 0: the posts never get an answer
 };
 
+void PrintTo(const SlowSiteCase& c, std::ostream* out) { *out << c.name; }
+
 class RetryPassExitTest : public UploadTest, public ::testing::WithParamInterface<SlowSiteCase> {
 protected:
     // A release folder and its torrent, as an earlier run left them; false when it failed.

@@ -98,13 +98,6 @@ protected:
     std::unique_ptr<TorrentWrites> torrents;
 };
 
-// For a table row that shows a fault the program still has: the row is skipped, saying which
-// fault, unless TESSPAR_E2E_KNOWN_FAULTS=1 asks to see it fail.
-#define SKIP_IF_KNOWN_FAULT(fault)                                                       \
-    if (const char* known = (fault);                                                     \
-        known && *known && qEnvironmentVariable("TESSPAR_E2E_KNOWN_FAULTS") != "1")      \
-    GTEST_SKIP() << "known fault: " << known
-
 // A random generator's seed, printed so that a failing run can be repeated: TESSPAR_TEST_SEED
 // when set, else the clock.
 unsigned TestSeed();
