@@ -207,14 +207,15 @@ int HashPieces(const std::vector<ContentFile>& files, int pieceSize, QByteArray&
     QByteArray out(job.PieceCount() * kHashSize, '\0');
     job.SetOutput(reinterpret_cast<unsigned char*>(out.data()));
     {
-        std::vector<std::jthread> threads;
+        // The calling thread hashes too: threadCount threads in all.
+        std::vector<std::jthread> helpers;
         try {
-            for (int i = 0; i < std::max(1, threadCount); ++i)
-                threads.emplace_back([&job, &sha1] { job.Run(sha1.get()); });
+            for (int i = 1; i < threadCount; ++i)
+                helpers.emplace_back([&job, &sha1] { job.Run(sha1.get()); });
         } catch (const std::system_error&) {
-            // Fewer threads than asked for still hash every piece; none at all: this one does.
-            if (threads.empty()) job.Run(sha1.get());
+            // Fewer threads than asked for still hash every piece.
         }
+        job.Run(sha1.get());
     }
     if (job.Failed()) {
         error = job.Error();

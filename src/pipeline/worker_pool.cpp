@@ -3,12 +3,9 @@
 #include "support/log_writer.h"
 
 #include <algorithm>
+#include <system_error>
 
-WorkerPool::WorkerPool(int threads) {
-    threads = std::max(1, threads);
-    for (int i = 0; i < threads; ++i)
-        threads_.emplace_back([this] { Run(stop_.get_token()); });
-}
+WorkerPool::WorkerPool(int threads) : most_(static_cast<size_t>(std::max(1, threads))) {}
 
 WorkerPool::~WorkerPool() { Stop(); }
 
@@ -20,6 +17,16 @@ bool WorkerPool::Submit(const QString& key, Job job) {
         for (const Entry& entry : queue_)
             if (entry.key == key) return false;
         queue_.push_back({key, std::move(job)});
+        // The jobs queued beyond the idle threads get threads of their own, up to the bound.
+        if (static_cast<size_t>(idle_) < queue_.size() && threads_.size() < most_) {
+            try {
+                threads_.emplace_back([this] { Run(stop_.get_token()); });
+            } catch (const std::system_error& error) {
+                // The threads already there take the job in turn; with none it waits for the
+                // next Submit to try again.
+                LogLine(QStringLiteral("copyormove_pro:") + QString::fromLocal8Bit(error.what()));
+            }
+        }
     }
     changed_.notify_all();
     return true;
@@ -34,7 +41,9 @@ bool WorkerPool::Contains(const QString& key) const {
 void WorkerPool::Run(std::stop_token stop) {
     std::unique_lock lock(lock_);
     for (;;) {
+        ++idle_;
         changed_.wait(lock, stop, [this] { return !queue_.empty(); });
+        --idle_;
         if (stop.stop_requested()) return;
         Entry entry = std::move(queue_.front());
         queue_.pop_front();
@@ -60,15 +69,16 @@ void WorkerPool::WaitIdle() {
 }
 
 void WorkerPool::Stop() {
+    std::vector<std::jthread> threads;
     {
         std::lock_guard lock(lock_);
-        if (stopping_ && threads_.empty()) return;
         stopping_ = true;
         queue_.clear();
+        threads.swap(threads_);  // no thread is started once stopping_ is set
     }
     stop_.request_stop();
     changed_.notify_all();
-    threads_.clear();  // joins
+    threads.clear();  // joins
 }
 
 int WorkerPool::Running() const {

@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-// A fixed number of worker threads taking jobs in arrival order. Each job has a key (an item's
+// Up to a fixed number of worker threads taking jobs in arrival order; a thread is started when a
+// job arrives and every thread is busy, so a pool that is never used costs no thread. Each job has a key (an item's
 // path): a job whose key is queued or running is not added again, so one item never has two
 // workers. Every job gets the pool's stop token; Stop requests the stop, drops what is still
 // queued and joins the threads.
@@ -52,7 +53,9 @@ private:
     std::condition_variable_any changed_;
     std::deque<Entry> queue_;        // guarded by lock_
     std::vector<QString> running_;   // guarded by lock_
+    int idle_ = 0;                   // guarded by lock_: threads waiting for a job
+    size_t most_ = 1;
     bool stopping_ = false;          // guarded by lock_
     std::stop_source stop_;
-    std::vector<std::jthread> threads_;
+    std::vector<std::jthread> threads_;  // guarded by lock_ while they are started
 };

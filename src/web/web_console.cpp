@@ -12,6 +12,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <vector>
 #include <sys/socket.h>
 #include <thread>
 
@@ -36,6 +41,64 @@ QString ListenAddress(const QString& bind) {
                ? QStringLiteral("127.0.0.1")
                : bind;
 }
+
+// The request threads: started as connections arrive, up to kRequestThreads, and kept until the
+// server stops, so a console nobody opens costs no thread beside its listener.
+class RequestThreads final : public httplib::TaskQueue {
+public:
+    explicit RequestThreads(size_t most) : most_(most) {}
+    ~RequestThreads() override { shutdown(); }
+
+    void enqueue(std::function<void()> job) override {
+        {
+            std::lock_guard lock(lock_);
+            jobs_.push_back(std::move(job));
+            if (idle_ < jobs_.size() && threads_.size() < most_) {
+                try {
+                    threads_.emplace_back([this] { Run(); });
+                } catch (const std::system_error&) {
+                    // The threads already there take the connection in turn.
+                }
+            }
+        }
+        ready_.notify_one();
+    }
+
+    void shutdown() override {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(lock_);
+            stopping_ = true;
+            threads.swap(threads_);
+        }
+        ready_.notify_all();
+        for (std::thread& thread : threads) thread.join();
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(lock_);
+        for (;;) {
+            ++idle_;
+            ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            --idle_;
+            if (jobs_.empty()) return;  // stopping, and every connection taken has been served
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    const size_t most_;
+    std::mutex lock_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> jobs_;  // guarded by lock_
+    std::vector<std::thread> threads_;         // guarded by lock_
+    size_t idle_ = 0;                          // guarded by lock_
+    bool stopping_ = false;                    // guarded by lock_
+};
 
 QString UnreadableFile(const QString& what, const QString& path) {
     QFile file(path);
@@ -121,7 +184,7 @@ QString WebConsole::Start() {
     if (!made.isEmpty()) return made;
 
     httplib::Server& server = *impl.server;
-    server.new_task_queue = [] { return new httplib::ThreadPool(kRequestThreads); };
+    server.new_task_queue = [] { return new RequestThreads(kRequestThreads); };
     server.set_default_headers(kEveryAnswer);
     server.set_payload_max_length(static_cast<size_t>(kLargestBody));
     server.set_keep_alive_timeout(kKeepAliveSeconds);

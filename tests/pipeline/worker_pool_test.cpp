@@ -1,0 +1,127 @@
+// The processing pool: bounded, in arrival order, one job per key, threads only when work comes,
+// and a stop that drops what waits and joins what runs.
+#include "pipeline/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+int ThreadsOfThisProcess() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("Threads:")) return line.mid(8).trimmed().toInt();
+    return -1;
+}
+
+// Jobs that block until released, recording the order they started in and how many ran at once.
+class Gate {
+public:
+    WorkerPool::Job Job(int number) {
+        return [this, number](std::stop_token stop) {
+            std::unique_lock lock(lock_);
+            started_.push_back(number);
+            most_ = std::max(most_, ++running_);
+            changed_.notify_all();
+            changed_.wait(lock, stop, [this] { return open_; });
+            --running_;
+        };
+    }
+    void Open() {
+        std::lock_guard lock(lock_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    bool AwaitStarted(size_t count) {
+        std::unique_lock lock(lock_);
+        return changed_.wait_for(lock, 10s, [&] { return started_.size() >= count; });
+    }
+    std::vector<int> Started() {
+        std::lock_guard lock(lock_);
+        return started_;
+    }
+    int Most() {
+        std::lock_guard lock(lock_);
+        return most_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable_any changed_;
+    std::vector<int> started_;
+    int running_ = 0;
+    int most_ = 0;
+    bool open_ = false;
+};
+
+TEST(WorkerPoolTest, StartsThreadsOnlyForWorkUpToItsBoundAndRunsJobsInArrivalOrder) {
+    const int before = ThreadsOfThisProcess();
+    WorkerPool pool(3);
+    EXPECT_EQ(ThreadsOfThisProcess(), before) << "a pool without work holds no thread";
+
+    Gate gate;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(pool.Submit(QStringLiteral("item-%1").arg(i), gate.Job(i)));
+    ASSERT_TRUE(gate.AwaitStarted(3));
+    std::this_thread::sleep_for(100ms);  // room for a fourth job to start, which must not happen
+    EXPECT_EQ(gate.Started().size(), 3u);
+    EXPECT_EQ(pool.Running(), 3);
+    EXPECT_EQ(pool.Queued(), 7);
+    EXPECT_EQ(ThreadsOfThisProcess(), before + 3);
+
+    gate.Open();
+    pool.WaitIdle();
+    const std::vector<int> started = gate.Started();
+    ASSERT_EQ(started.size(), 10u);
+    EXPECT_LE(gate.Most(), 3);
+    // The first three start together; from there on, in the order they came.
+    for (size_t i = 3; i < started.size(); ++i) EXPECT_EQ(started[i], static_cast<int>(i));
+    EXPECT_EQ(ThreadsOfThisProcess(), before + 3) << "no thread beyond the bound was ever started";
+}
+
+TEST(WorkerPoolTest, AKeyQueuedOrRunningIsNotTakenTwice) {
+    WorkerPool pool(1);
+    Gate gate;
+    ASSERT_TRUE(pool.Submit(QStringLiteral("a"), gate.Job(1)));
+    ASSERT_TRUE(gate.AwaitStarted(1));
+    ASSERT_TRUE(pool.Submit(QStringLiteral("b"), gate.Job(2)));
+    EXPECT_FALSE(pool.Submit(QStringLiteral("a"), gate.Job(3))) << "running";
+    EXPECT_FALSE(pool.Submit(QStringLiteral("b"), gate.Job(4))) << "queued";
+    EXPECT_TRUE(pool.Contains(QStringLiteral("a")));
+    EXPECT_EQ(pool.Keys(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    gate.Open();
+    pool.WaitIdle();
+    EXPECT_EQ(gate.Started(), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(pool.Submit(QStringLiteral("a"), gate.Job(5))) << "done, so it may come again";
+    pool.WaitIdle();
+}
+
+TEST(WorkerPoolTest, StopEndsTheRunningJobsDropsTheQueuedAndJoins) {
+    const int before = ThreadsOfThisProcess();
+    std::atomic<int> ran{0};
+    {
+        WorkerPool pool(2);
+        Gate gate;  // never opened: only the stop ends its jobs
+        for (int i = 0; i < 5; ++i) pool.Submit(QStringLiteral("item-%1").arg(i), gate.Job(i));
+        ASSERT_TRUE(gate.AwaitStarted(2));
+        pool.Stop();
+        EXPECT_EQ(ThreadsOfThisProcess(), before);
+        EXPECT_EQ(gate.Started().size(), 2u);
+        EXPECT_FALSE(pool.Submit(QStringLiteral("late"), [&](std::stop_token) { ++ran; }));
+        pool.Stop();  // a second stop does nothing
+    }
+    EXPECT_EQ(ran.load(), 0);
+}
+
+}  // namespace
