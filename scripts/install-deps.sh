@@ -23,7 +23,7 @@ packages=(
   transmission-daemon transmission-cli
   qbittorrent-nox
   python3-aiosmtpd
-  pure-ftpd
+  pure-ftpd curl
   chromium chromium-driver python3-selenium
 )
 
