@@ -25,6 +25,8 @@ else
   export QT_QPA_PLATFORM=offscreen
   # A report fails its test (exit code 66); the suppressions cover only races that ThreadSanitizer
   # cannot see through in uninstrumented libraries (see the file).
-  export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp second_deadlock_stack=1 history_size=7"
+  # The whole-program tests start the program from a test that already runs threads; the child
+  # only execs, so the fork is safe.
+  export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp second_deadlock_stack=1 history_size=7 die_after_fork=0"
   ctest --test-dir "$build" --output-on-failure -j 2 --timeout 300 -L concurrency --no-tests=error
 fi

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -18,6 +20,13 @@ namespace {
 using namespace std::chrono_literals;
 
 int ThreadsOfThisProcess() {
+    // Runtimes that start a thread of their own with the first thread (ThreadSanitizer's) do so
+    // here, before any count is taken.
+    static const bool warmed = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmed;
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
@@ -85,8 +94,11 @@ TEST(WorkerPoolTest, StartsThreadsOnlyForWorkUpToItsBoundAndRunsJobsInArrivalOrd
     const std::vector<int> started = gate.Started();
     ASSERT_EQ(started.size(), 10u);
     EXPECT_LE(gate.Most(), 3);
-    // The first three start together; from there on, in the order they came.
-    for (size_t i = 3; i < started.size(); ++i) EXPECT_EQ(started[i], static_cast<int>(i));
+    // The first three are taken first; the rest are taken in the order they came, though two
+    // threads taking neighbours may record them the other way round.
+    EXPECT_EQ(std::set<int>(started.begin(), started.begin() + 3), (std::set<int>{0, 1, 2}));
+    for (size_t i = 3; i < started.size(); ++i) EXPECT_LE(std::abs(started[i] - static_cast<int>(i)), 2);
+    EXPECT_EQ(std::set<int>(started.begin(), started.end()).size(), 10u);
     EXPECT_EQ(ThreadsOfThisProcess(), before + 3) << "no thread beyond the bound was ever started";
 }
 
