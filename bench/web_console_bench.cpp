@@ -3,10 +3,9 @@
 // asking for the status at once. Usage: bench_web_console [rows] [queued]
 // (defaults 100000 and 1000). Prints one line per measurement; exits 1 when a request fails.
 //
-// Build (bench/CMakeLists.txt, with -DTESSPAR_BENCH=ON):
-//   add_executable(bench_web_console web_console_bench.cpp)
-//   target_link_libraries(bench_web_console PRIVATE tesspar_web SQLite::SQLite3)
-// Run a Release build: build/rel/bench/bench_web_console
+// Build and run a Release build:
+//   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSPAR_BENCH=ON
+//   cmake --build build/release --target bench_web_console && build/release/bench/bench_web_console
 
 #include "data/database.h"
 #include "data/password_protection.h"
