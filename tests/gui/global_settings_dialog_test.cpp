@@ -149,7 +149,10 @@ TEST_F(GlobalSettingsDialogTest, FirstSubmitStoresTheAddedSiteProtected) {
     const QString stored = Rows(kGlobalsetTable).value(0).value(6);
     const QStringList records = stored.split(QLatin1Char('|'));
     ASSERT_EQ(records.size(), 2);
-    EXPECT_FALSE(stored.contains(QStringLiteral("pw1")));
+    // Each password is stored protected (the protected text is random, so a short password may
+    // turn up inside it by chance: the fields are compared, not searched).
+    for (const QString& record : records) EXPECT_TRUE(Fields(record).at(2).startsWith(kProtectedMarker));
+    EXPECT_EQ(UnprotectPassword(Fields(records.at(0)).at(2)), QStringLiteral("pw1"));
     EXPECT_EQ(UnprotectPassword(Fields(records.at(1)).at(2)), QStringLiteral("pw2"));
 }
 

@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -32,6 +31,19 @@ int ThreadsOfThisProcess() {
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith("Threads:")) return line.mid(8).trimmed().toInt();
     return -1;
+}
+
+// A joined thread may still be counted for a moment while the kernel finishes its exit: the
+// count once it has stayed the same for a while.
+int SettledThreadCount() {
+    int last = ThreadsOfThisProcess();
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(20ms);
+        const int now = ThreadsOfThisProcess();
+        if (now == last) return now;
+        last = now;
+    }
+    return last;
 }
 
 // Jobs that block until released, recording the order they started in and how many ran at once.
@@ -74,10 +86,10 @@ private:
     bool open_ = false;
 };
 
-TEST(WorkerPoolTest, StartsThreadsOnlyForWorkUpToItsBoundAndRunsJobsInArrivalOrder) {
-    const int before = ThreadsOfThisProcess();
+TEST(WorkerPoolTest, StartsThreadsOnlyForWorkUpToItsBound) {
+    const int before = SettledThreadCount();
     WorkerPool pool(3);
-    EXPECT_EQ(ThreadsOfThisProcess(), before) << "a pool without work holds no thread";
+    EXPECT_EQ(SettledThreadCount(), before) << "a pool without work holds no thread";
 
     Gate gate;
     for (int i = 0; i < 10; ++i)
@@ -87,19 +99,27 @@ TEST(WorkerPoolTest, StartsThreadsOnlyForWorkUpToItsBoundAndRunsJobsInArrivalOrd
     EXPECT_EQ(gate.Started().size(), 3u);
     EXPECT_EQ(pool.Running(), 3);
     EXPECT_EQ(pool.Queued(), 7);
-    EXPECT_EQ(ThreadsOfThisProcess(), before + 3);
+    EXPECT_EQ(SettledThreadCount(), before + 3);
 
     gate.Open();
     pool.WaitIdle();
     const std::vector<int> started = gate.Started();
     ASSERT_EQ(started.size(), 10u);
     EXPECT_LE(gate.Most(), 3);
-    // The first three are taken first; the rest are taken in the order they came, though two
-    // threads taking neighbours may record them the other way round.
+    // The first three are taken first; the order of the rest is the next test's, on one thread
+    // (with several, a thread may record its job after a neighbour that was taken later).
     EXPECT_EQ(std::set<int>(started.begin(), started.begin() + 3), (std::set<int>{0, 1, 2}));
-    for (size_t i = 3; i < started.size(); ++i) EXPECT_LE(std::abs(started[i] - static_cast<int>(i)), 2);
     EXPECT_EQ(std::set<int>(started.begin(), started.end()).size(), 10u);
-    EXPECT_EQ(ThreadsOfThisProcess(), before + 3) << "no thread beyond the bound was ever started";
+    EXPECT_EQ(SettledThreadCount(), before + 3) << "no thread beyond the bound was ever started";
+}
+
+TEST(WorkerPoolTest, OneThreadTakesTheJobsInTheOrderTheyCame) {
+    WorkerPool pool(1);
+    Gate gate;
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(pool.Submit(QStringLiteral("item-%1").arg(i), gate.Job(i)));
+    gate.Open();
+    pool.WaitIdle();
+    EXPECT_EQ(gate.Started(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST(WorkerPoolTest, AKeyQueuedOrRunningIsNotTakenTwice) {
@@ -120,7 +140,7 @@ TEST(WorkerPoolTest, AKeyQueuedOrRunningIsNotTakenTwice) {
 }
 
 TEST(WorkerPoolTest, StopEndsTheRunningJobsDropsTheQueuedAndJoins) {
-    const int before = ThreadsOfThisProcess();
+    const int before = SettledThreadCount();
     std::atomic<int> ran{0};
     {
         WorkerPool pool(2);
@@ -128,7 +148,7 @@ TEST(WorkerPoolTest, StopEndsTheRunningJobsDropsTheQueuedAndJoins) {
         for (int i = 0; i < 5; ++i) pool.Submit(QStringLiteral("item-%1").arg(i), gate.Job(i));
         ASSERT_TRUE(gate.AwaitStarted(2));
         pool.Stop();
-        EXPECT_EQ(ThreadsOfThisProcess(), before);
+        EXPECT_EQ(SettledThreadCount(), before);
         EXPECT_EQ(gate.Started().size(), 2u);
         EXPECT_FALSE(pool.Submit(QStringLiteral("late"), [&](std::stop_token) { ++ran; }));
         pool.Stop();  // a second stop does nothing
