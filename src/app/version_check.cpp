@@ -1,5 +1,6 @@
 #include "app/version_check.h"
 
+#include "publish/curl_support.h"
 #include "support/tesspar_ini.h"
 #include "support/leading_int.h"
 #include "support/message_box.h"
@@ -8,11 +9,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <curl/curl.h>
-
 #include <cstring>
 #include <limits>
-#include <mutex>
 
 namespace {
 const QString kChangeLogName = QStringLiteral("BT发布软件更新日志.txt");
@@ -93,8 +91,7 @@ int NewestVersion(const QString& logText, QString& entryText) {
 int FetchChangeLog(const QString& host, QString& logText, const VersionCheckTimeouts& timeouts) {
     logText.clear();
     if (!IsPlainHost(host)) return 0;
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    InitCurlOnce();
 
     CURL* curl = curl_easy_init();
     if (!curl) return 0;

@@ -1,14 +1,12 @@
 #include "publish/http_exchange.h"
 
+#include "publish/curl_support.h"
 #include "support/log_writer.h"
 #include "support/system_error_text.h"
 
 #include <QStringList>
 
-#include <curl/curl.h>
-
 #include <cstring>
-#include <mutex>
 
 struct HttpSession::Impl {
     CURL* curl = nullptr;
@@ -20,11 +18,6 @@ struct HttpSession::Impl {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // What one transfer saw. The callbacks below fill it while curl_easy_perform runs.
 struct Transfer {
@@ -88,15 +81,6 @@ int WatchTransfer(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_
     if (now - transfer.lastMove < transfer.stall) return 0;
     transfer.stalled = true;
     return 1;
-}
-
-// Loopback never goes through a proxy; other hosts follow the environment's proxy settings.
-QByteArray NoProxyList() {
-    QByteArray list = qgetenv("no_proxy");
-    if (list.isEmpty()) list = qgetenv("NO_PROXY");
-    if (list.trimmed() == "*") return list;
-    if (!list.isEmpty()) list += ',';
-    return list + "127.0.0.1,localhost,::1";
 }
 
 // Paths come from the operator's domain and from site answers: bytes that cannot stand in a

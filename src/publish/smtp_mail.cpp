@@ -1,5 +1,6 @@
 #include "publish/smtp_mail.h"
 
+#include "publish/curl_support.h"
 #include "support/system_error_text.h"
 
 #include <QDateTime>
@@ -7,18 +8,10 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <curl/curl.h>
-
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace {
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Upload {
     QByteArray message;
@@ -86,13 +79,6 @@ QByteArray MailText(const SmtpSettings& smtp, const QString& subject, const QStr
     return mail;
 }
 
-struct CurlCleanup {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct ListCleanup {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 MailResult Failed(const QString& message) { return MailResult{0, message}; }
 
 }  // namespace
@@ -108,7 +94,7 @@ MailResult SendMail(const SmtpSettings& smtp, const QString& subject, const QStr
     }
     if (smtp.to.isEmpty()) return Failed(QStringLiteral("no receiver"));
     InitCurlOnce();
-    const std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    const CurlHandle curl(curl_easy_init());
     if (!curl) return Failed(QStringLiteral("libcurl could not start"));
     CURL* handle = curl.get();
 
@@ -123,7 +109,7 @@ MailResult SendMail(const SmtpSettings& smtp, const QString& subject, const QStr
     const QByteArray from = Envelope(smtp.from);
     const QByteArray user = smtp.user.toUtf8();
     const QByteArray password = smtp.password.toUtf8();
-    std::unique_ptr<curl_slist, ListCleanup> receivers;
+    CurlList receivers;
     for (const QString& address : smtp.to)
         receivers.reset(curl_slist_append(receivers.release(), Envelope(address).constData()));
 

@@ -1,20 +1,13 @@
 #include "publish/web_request.h"
 
+#include "publish/curl_support.h"
 #include "support/system_error_text.h"
 
 #include <QUrl>
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
 
 namespace {
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Transfer {
     QByteArray body;
@@ -53,25 +46,6 @@ int WatchStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     transfer.stopped = true;
     return 1;
 }
-
-// Loopback never goes through a proxy; other hosts follow the environment's proxy settings.
-QByteArray NoProxyList() {
-    QByteArray list = qgetenv("no_proxy");
-    if (list.isEmpty()) list = qgetenv("NO_PROXY");
-    if (list.trimmed() == "*") return list;
-    if (!list.isEmpty()) list += ',';
-    return list + "127.0.0.1,localhost,::1";
-}
-
-struct CurlCleanup {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct ListCleanup {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct MimeCleanup {
-    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
-};
 
 WebAnswer NoAnswer(const QString& message) {
     WebAnswer answer;
@@ -115,7 +89,7 @@ WebAnswer SendWebRequest(const WebRequest& request, std::stop_token stop) {
         return NoAnswer(QStringLiteral("not an http or https URL: ") + ShownUrl(request.url));
     }
     InitCurlOnce();
-    const std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    const CurlHandle curl(curl_easy_init());
     if (!curl) return NoAnswer(QStringLiteral("libcurl could not start"));
     CURL* handle = curl.get();
 
@@ -149,7 +123,7 @@ WebAnswer SendWebRequest(const WebRequest& request, std::stop_token stop) {
         curl_easy_setopt(handle, CURLOPT_PASSWORD, password.constData());
     }
 
-    std::unique_ptr<curl_slist, ListCleanup> headerList;
+    CurlList headerList;
     const auto addHeader = [&](const QByteArray& line) {
         headerList.reset(curl_slist_append(headerList.release(), line.constData()));
     };
@@ -158,7 +132,7 @@ WebAnswer SendWebRequest(const WebRequest& request, std::stop_token stop) {
     addHeader("Expect:");
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
 
-    std::unique_ptr<curl_mime, MimeCleanup> mime;
+    CurlMime mime;
     if (request.method == "POST") {
         if (!request.parts.isEmpty()) {
             mime.reset(curl_mime_init(handle));
