@@ -2,7 +2,7 @@
 #include "app/headless_runner.h"
 #include "app/instance_lifecycle.h"
 #include "web/set_web_password_command.h"
-#include "gui/tesspar_application.h"
+#include "app/window_program.h"
 #include "app/version.h"
 
 #include <QCoreApplication>
@@ -46,6 +46,5 @@ int main(int argc, char** argv) {
                              "window\n");
         return 2;
     }
-    TessparApplication app(argc, argv, commandLine);
-    return app.Run();
+    return RunWindowProgram(argc, argv, commandLine);
 }

@@ -47,5 +47,3 @@ private:
     int status_ = 0;
 };
 
-// Whether a window can be shown (a display, or a Qt platform chosen explicitly).
-bool HasDisplay();

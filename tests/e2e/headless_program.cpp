@@ -57,8 +57,8 @@ std::unique_ptr<QProcess> HeadlessProgram::Launch(const QStringList& wrapper,
     process->setStandardErrorFile(errorFile, QIODevice::Append);
     // A test program that dies takes its programs with it.
     process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    const QStringList arguments =
-        QStringList{QStringLiteral("--headless"), QStringLiteral("--home"), home_.Path()} + words;
+    QStringList arguments = QStringList{QStringLiteral("--home"), home_.Path()} + words;
+    if (!window_) arguments.prepend(QStringLiteral("--headless"));
     if (wrapper.isEmpty())
         process->start(kExecutable, arguments);
     else
@@ -68,7 +68,14 @@ std::unique_ptr<QProcess> HeadlessProgram::Launch(const QStringList& wrapper,
 
 void HeadlessProgram::Start(const QStringList& wrapper) {
     if (process_ && process_->state() != QProcess::NotRunning) Kill();
+    window_ = false;
     process_ = Launch(wrapper, {}, home_.File(QStringLiteral("../program-stderr.txt")));
+}
+
+void HeadlessProgram::StartWithWindow() {
+    if (process_ && process_->state() != QProcess::NotRunning) Kill();
+    window_ = true;
+    process_ = Launch({}, {}, home_.File(QStringLiteral("../program-stderr.txt")));
 }
 
 QString HeadlessProgram::SocketPath() const {

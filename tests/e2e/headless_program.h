@@ -27,6 +27,9 @@ public:
     // ends by running the words after it, such as TmpfsWrapper's). A program still running from
     // an earlier Start is killed first.
     void Start(const QStringList& wrapper = {});
+    // Starts `tesspar --home HOME`: the window program, on the platform the test environment
+    // names (offscreen).
+    void StartWithWindow();
     // Waits until start-up is done (the single-instance socket answers). False when the program
     // ended instead or the time ran out.
     bool WaitUntilReady(int timeoutMs = 60000);
@@ -51,6 +54,7 @@ private:
 
     const ProgramHome& home_;
     std::unique_ptr<QProcess> process_;
+    bool window_ = false;
 };
 
 // A command that runs the words after it in a mount namespace of its own, with a tmpfs of
