@@ -95,19 +95,50 @@ void AddPromotion(const WorkerContext& context, const QString& itemPath, const Q
     if (!promoDir.isEmpty() && QFileInfo(promoDir).isDir()) CopyFolderContents(promoDir, releaseDir, true);
 }
 
-// File mode: the release folder is made in the copy root (or beside the item when the tag marks
-// a release left in place) and the item is extracted, copied or moved into it. Returns the
-// release folder; sets the name base.
-QString PlaceFile(const WorkerContext& context, const MonitoredFolder& record, Item& item,
-                  QString& nameBase) {
+// Where file mode puts an item: its release folder, the item's place in it, and whether the
+// upload is moved there (so that it is gone from the monitored folder afterwards).
+struct FilePlacement {
+    QString releaseDir;
+    QString placedFile;
+    bool moves = false;
+};
+
+// The release folder is in the copy root, or beside the item when the tag marks a release left
+// in place.
+FilePlacement PlanFile(const MonitoredFolder& record, const Item& item) {
     const int mode = record.copyMode;
     const bool inCopyRoot =
         mode == 1 || mode == 2 || item.tagSuffix.isEmpty() || (mode == 0 && item.archive);
     QString releaseDir =
         inCopyRoot ? item.copyRoot + (item.subFolder.isEmpty() ? item.name : item.subFolder) : item.path;
     if (item.subFolder.isEmpty()) releaseDir = CutAtLastDot(releaseDir);
-    releaseDir = RemoveFromLastPart(releaseDir, {".part001", ".part01", ".part1"}) + item.tagSuffix;
-    const QString placedFile = releaseDir + QLatin1Char('/') + item.leafName;
+    FilePlacement placement;
+    placement.releaseDir = RemoveFromLastPart(releaseDir, {".part001", ".part01", ".part1"}) + item.tagSuffix;
+    placement.placedFile = placement.releaseDir + QLatin1Char('/') + item.leafName;
+    placement.moves = !item.archive && mode != 1;
+    return placement;
+}
+
+// A process stopped hard after it moved an upload into its release folder and before it recorded
+// that finds the upload gone when it resumes the item: it is where placing put it, and whole (it
+// was moved only once complete). Only for items of an earlier run: in a running program an
+// upload that goes away has gone.
+bool MovedBeforeTheRestart(const WorkerContext& context, const MonitoredFolder& record,
+                           const Item& item) {
+    if (!context.resumed || item.folderItem) return false;
+    if (!item.subFolder.isEmpty() && record.copyMode == 0) return false;  // published in place
+    const FilePlacement placement = PlanFile(record, item);
+    return placement.moves && QFileInfo(placement.placedFile).isFile();
+}
+
+// File mode: the item is extracted, copied or moved into its release folder. Returns the release
+// folder; sets the name base.
+QString PlaceFile(const WorkerContext& context, const MonitoredFolder& record, Item& item,
+                  QString& nameBase) {
+    const int mode = record.copyMode;
+    const FilePlacement placement = PlanFile(record, item);
+    const QString& releaseDir = placement.releaseDir;
+    const QString& placedFile = placement.placedFile;
 
     const bool existed = QFileInfo::exists(releaseDir);
     CreateFolderPath(releaseDir);
@@ -154,7 +185,11 @@ Placement PlaceRelease(const WorkerContext& context, MonitoredFolder& record, Re
     // In FTP-assisted mode the watcher has already seen the upload finish; the rest of a volume
     // set and the files of its .sfv are waited for all the same.
     if (!item.folderItem) {
-        const Placement ready = WaitUntilReady(context, item.path, context.options->ftpCheck != 0);
+        Placement ready = WaitUntilReady(context, item.path, context.options->ftpCheck != 0);
+        if (ready == Placement::Vanished && MovedBeforeTheRestart(context, record, item)) {
+            LogLine(QStringLiteral("copyormove_pro:already placed:") + item.path);
+            ready = Placement::Placed;
+        }
         if (ready != Placement::Placed) return ready;
     }
 

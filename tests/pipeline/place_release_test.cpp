@@ -136,6 +136,56 @@ TEST_F(PlaceReleaseTest, CopyModesPlaceTheReleaseAndNameIt) {
     EXPECT_TRUE(LogLines().contains(QStringLiteral("copyorwinrar:") + box.File("r1/w/Film.mkv") + ":" + box.File("r1/bt/Film")));
 }
 
+// A hard stop between moving an upload into its release folder and recording that: the item
+// resumed after the restart finds its upload where the move put it and goes on from there. In a
+// running program, or where placing copies, an upload that is gone has gone.
+TEST_F(PlaceReleaseTest, AnUploadMovedBeforeAHardStopIsPlacedWhenResumed) {
+    const struct {
+        const char* what;
+        int mode;
+        const char* tag;
+        const char* item;
+        QStringList left;    // below w: what the stop left in the monitored folder
+        const char* placed;  // below the case's folder: the item where the move put it
+        bool resumed;
+        Placement result;
+        const char* D;
+    } rows[] = {
+        {"0, no tag", 0, "", "Film.mkv", {}, "bt/Film/Film.mkv", true, Placement::Placed, "bt/Film"},
+        {"0, tag, beside the item", 0, "ABC", "Film.mkv", {}, "w/Film[ABC]/Film.mkv", true, Placement::Placed, "w/Film[ABC]"},
+        {"2, sub-folder half moved", 2, "", "sub/a.avi", {"sub/b.txt=b"}, "bt/sub/a.avi", true, Placement::Placed, "bt/sub"},
+        {"in a running program", 2, "", "Film.mkv", {}, "bt/Film/Film.mkv", false, Placement::Vanished, ""},
+        {"1 copies: the upload went away", 1, "", "Film.mkv", {}, "bt/Film/Film.mkv", true, Placement::Vanished, ""},
+        {"nothing where the move puts it", 2, "", "Film.mkv", {}, nullptr, true, Placement::Vanished, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString base = box.File(QStringLiteral("m%1").arg(&row - rows));
+        options.SetPromoTag(QString::fromUtf8(row.tag));
+        MonitoredFolder record;
+        record.folder = PrepareCase(base, row.left);
+        QDir().mkpath(record.folder);
+        record.itemName = QString::fromUtf8(row.item);
+        record.copyMode = row.mode;
+        if (row.placed) WriteFile(base + "/" + row.placed, "moved whole");
+        WorkerContext context = Worker();
+        context.resumed = row.resumed;
+        ReleasePlan plan;
+        ASSERT_EQ(PlaceRelease(context, record, plan), row.result);
+        const QString item = base + "/w/" + row.item;
+        EXPECT_EQ(LogLines().contains(QStringLiteral("copyormove_pro:already placed:") + item),
+                  row.result == Placement::Placed);
+        if (row.result != Placement::Placed) continue;
+        EXPECT_EQ(plan.releaseDir, base + "/" + row.D);
+        QFile placed(base + "/" + row.placed);
+        ASSERT_TRUE(placed.open(QIODevice::ReadOnly));
+        EXPECT_EQ(placed.readAll(), "moved whole");
+        // What the stop left behind is moved after it.
+        for (const QString& left : row.left)
+            EXPECT_TRUE(QFileInfo::exists(plan.releaseDir + "/" + QFileInfo(left.section('=', 0, 0)).fileName()));
+    }
+}
+
 // A set that cannot be extracted whole (a volume cut short, or the last one missing when the
 // uploader gave up) is not a release: nothing of it stays in the copy root and the item ends.
 TEST_F(PlaceReleaseTest, ADamagedSetIsNotPlaced) {
