@@ -4,6 +4,8 @@
 #include "data/table_names.h"
 #include "support/leading_int.h"
 
+#include <QHash>
+
 #include <array>
 
 namespace {
@@ -48,17 +50,30 @@ void Load(Options& options) {
     }
 }
 
-void SaveOne(const QString& key, const QString& value) {
+// Every value the table holds, by key.
+QHash<QString, QString> StoredValues() {
+    QHash<QString, QString> stored;
+    for (const TextRow& row : SelectRows(QStringLiteral("SELECT * FROM config")))
+        if (row.size() >= 2) stored.insert(row.at(0), row.at(1));
+    return stored;
+}
+
+// A value stored as it is is not written again: each save is a synchronous commit, and the
+// options are saved at every exit, nearly always unchanged.
+void SaveOne(const QHash<QString, QString>& stored, const QString& key, const QString& value) {
+    const auto held = stored.constFind(key);
+    if (held != stored.cend() && *held == value) return;
     const FieldPairList keys = {{QStringLiteral("Parameter"), key}};
-    const FieldPairList values = {{QStringLiteral("Parameter"), key},
+    const FieldPairList fields = {{QStringLiteral("Parameter"), key},
                                   {QStringLiteral("SetValue"), value}};
-    SaveRecord(values, kConfigTable, &keys, 0);
+    SaveRecord(fields, kConfigTable, &keys, 0);
 }
 
 void Save(const Options& options) {
+    const QHash<QString, QString> stored = StoredValues();
     for (const NumericSetting& setting : kNumeric)
-        SaveOne(setting.key, QString::number((options.*setting.value).load()));
-    SaveOne(kPromoTagKey, options.PromoTag());
+        SaveOne(stored, setting.key, QString::number((options.*setting.value).load()));
+    SaveOne(stored, kPromoTagKey, options.PromoTag());
 }
 }  // namespace
 

@@ -85,3 +85,25 @@ TEST_F(OptionsStoreTest, SaveUpdatesStoredRowsAndLoadReadsThemBack) {
     EXPECT_EQ(reloaded.publishInterval, 30);
     EXPECT_EQ(reloaded.PromoTag(), QStringLiteral("it's [新]"));
 }
+
+// Saving is a synchronous commit per changed value; what is stored as it is costs none.
+TEST_F(OptionsStoreTest, OnlyChangedValuesAreWritten) {
+    const auto changes = [&] { return SelectRows(QStringLiteral("SELECT total_changes()")).at(0).at(0).toInt(); };
+    Store("开机自动运行", "0");
+    Store("宣传标识", "old");
+    const int before = changes();
+    SaveOptions(options_);
+    EXPECT_EQ(changes() - before, 5);  // four rows added, the tag's set; the stored 0 is kept
+
+    const int saved = changes();
+    SaveOptions(options_);
+    EXPECT_EQ(changes(), saved);
+
+    options_.SetPromoTag(QStringLiteral("新"));
+    SaveOptions(options_);
+    EXPECT_EQ(changes() - saved, 1);
+    Options reloaded;
+    LoadOptions(reloaded);
+    EXPECT_EQ(reloaded.PromoTag(), QStringLiteral("新"));
+    EXPECT_EQ(reloaded.autoStart, 0);
+}
