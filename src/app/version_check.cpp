@@ -93,17 +93,18 @@ int FetchChangeLog(const QString& host, QString& logText, const VersionCheckTime
     if (!IsPlainHost(host)) return 0;
     InitCurlOnce();
 
-    CURL* curl = curl_easy_init();
-    if (!curl) return 0;
+    const CurlHandle handle(curl_easy_init());
+    if (!handle) return 0;
+    CURL* curl = handle.get();
     const QByteArray url = "http://" + host.toLatin1() + "/" +
                            QUrl::toPercentEncoding(kChangeLogName);
     const QByteArray referer = "Referer: http://" + host.toLatin1();
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/plain;charset=UNICODE");
-    headers = curl_slist_append(headers, referer.constData());
+    CurlList headers(curl_slist_append(nullptr, "Content-Type: text/plain;charset=UNICODE"));
+    headers.reset(curl_slist_append(headers.release(), referer.constData()));
     Download download;
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectMs));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.totalMs));
@@ -116,8 +117,6 @@ int FetchChangeLog(const QString& host, QString& logText, const VersionCheckTime
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(headers);
     if (code != CURLE_OK || status != 200 || download.tooLong) return 0;
 
     logText = FromUtf16Le(download.body);

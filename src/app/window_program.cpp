@@ -1,23 +1,20 @@
 #include "app/window_program.h"
 
 #include "support/paths.h"
+#include "support/program_path.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cstdio>
 #include <dlfcn.h>
 
 namespace {
 
-QString ExecutableFolder() {
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return exe.isEmpty() ? QString() : QFileInfo(exe).absolutePath();
-}
-
-}  // namespace
-
+// Where the module is looked for, in order: beside the executable (a build folder), then the
+// installed module folder relative to it.
 QStringList WindowModuleCandidates(const QString& executableFolder) {
     const QString name = QString::fromLatin1(kWindowModuleName);
     QStringList candidates{JoinPath(executableFolder, name)};
@@ -30,18 +27,22 @@ QStringList WindowModuleCandidates(const QString& executableFolder) {
     return candidates;
 }
 
+}  // namespace
+
 int RunWindowProgram(int& argc, char** argv, const CommandLine& commandLine) {
     // Only the module that belongs to this executable is loaded: a path, never a bare name that
     // the loader would look up in its search path.
     const QString folder = ExecutableFolder();
     QString module;
-    for (const QString& candidate : WindowModuleCandidates(folder)) {
-        if (QFileInfo(candidate).isFile()) {
-            module = candidate;
-            break;
+    if (!folder.isEmpty()) {
+        for (const QString& candidate : WindowModuleCandidates(folder)) {
+            if (QFileInfo(candidate).isFile()) {
+                module = candidate;
+                break;
+            }
         }
     }
-    if (folder.isEmpty() || module.isEmpty()) {
+    if (module.isEmpty()) {
         std::fprintf(stderr, "tesspar: the window module %s is not installed beside the program; "
                              "start it with --headless to run without a window\n",
                      kWindowModuleName);

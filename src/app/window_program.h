@@ -2,9 +2,6 @@
 
 #include "app/command_line.h"
 
-#include <QString>
-#include <QStringList>
-
 // The window program lives in a module of its own (tesspar-window.so), loaded only when a window
 // is wanted: the headless program and --once then start without mapping Qt Widgets, Qt Gui and
 // their graphics libraries, which took a fifth of a short run's time.
@@ -14,10 +11,6 @@
 using WindowMain = int (*)(int& argc, char** argv, const CommandLine& commandLine);
 inline constexpr char kWindowMainSymbol[] = "TessparWindowMain";
 inline constexpr char kWindowModuleName[] = "tesspar-window.so";
-
-// Where the module is looked for, in order: beside the executable (a build folder), then the
-// installed module folder relative to it.
-QStringList WindowModuleCandidates(const QString& executableFolder);
 
 // Loads the module and runs the window program; 2 with a line on standard error when the module
 // cannot be found or loaded.

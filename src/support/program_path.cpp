@@ -12,12 +12,9 @@ std::mutex folderLock;
 QString folder;     // guarded by folderLock; set by --home
 QString exeFolder;  // guarded by folderLock; found once
 
-// The executable's folder, read from the kernel rather than from QCoreApplication, whose cached
-// application path is not safe to fill from several threads at once.
 QString FindExecutableFolder() {
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    if (!exe.isEmpty()) return QFileInfo(exe).absolutePath();
-    return QDir::currentPath();
+    const QString exe = ExecutableFolder();
+    return exe.isEmpty() ? QDir::currentPath() : exe;
 }
 
 // An installed program cannot keep its database beside itself in the system's bin folder, so it
@@ -39,6 +36,13 @@ QString DefaultProgramFolder() {
     return exeDir;
 }
 }  // namespace
+
+// Read from the kernel rather than from QCoreApplication, whose cached application path is not
+// safe to fill from several threads at once.
+QString ExecutableFolder() {
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return exe.isEmpty() ? QString() : QFileInfo(exe).absolutePath();
+}
 
 void SetProgramFolder(const QString& dir) {
     const QString cleaned = dir.isEmpty() ? QString() : QDir::cleanPath(QDir(dir).absolutePath());

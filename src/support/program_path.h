@@ -7,5 +7,8 @@
 void SetProgramFolder(const QString& folder);
 QString ProgramFolder();
 
+// The folder of the running executable, read from the kernel; empty when it cannot be read.
+QString ExecutableFolder();
+
 // An absolute name is returned unchanged; any other name is joined to the program folder.
 QString ResolveProgramPath(const QString& name);

@@ -30,10 +30,7 @@ class ProgramConcurrency : public UploadTest {};
 TEST_F(ProgramConcurrency, ABurstStoppedTwiceEndsWithOneTorrentAndOnePostPerSite) {
     constexpr int kFiles = 300;
     const QStringList siteNames = {QStringLiteral("alpha"), QStringLiteral("beta")};
-    ProgramSetup setup;
-    setup.sites = siteNames;
-    setup.triggerTypes = QStringLiteral(".bin");
-    setup.monitoredFolders = {FolderRow(1)};
+    ProgramSetup setup = WatchingSetup(siteNames);
     // Twice the shipped pool, so that more workers meet at each stop and the burst is through in
     // half a minute (each post is followed by a 300 ms pause); the retry pass runs every second,
     // beside the workers, on the same rows.

@@ -9,10 +9,7 @@ class DuplicateUploadTest : public UploadTest {};
 
 TEST_F(DuplicateUploadTest, NoSecondTorrentAndNoSecondPostInTheSameRun) {
     const QStringList siteNames = {QStringLiteral("alpha"), QStringLiteral("beta")};
-    ProgramSetup setup;
-    setup.sites = siteNames;
-    setup.triggerTypes = QStringLiteral(".bin");
-    setup.monitoredFolders = {FolderRow(1)};
+    ProgramSetup setup = WatchingSetup(siteNames);
     ASSERT_TRUE(PrepareWatching(setup, {QStringLiteral("AutoPublishIntervalSeconds=1"),
                                         QStringLiteral("ReadinessPauseSeconds=1")}));
     ASSERT_TRUE(StartWatching());

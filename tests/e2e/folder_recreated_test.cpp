@@ -18,10 +18,7 @@ class FolderRecreatedTest : public UploadTest, public ::testing::WithParamInterf
 
 TEST_P(FolderRecreatedTest, AnUploadIntoTheNewFolderIsPublished) {
     const QStringList siteNames = {QStringLiteral("alpha")};
-    ProgramSetup setup;
-    setup.sites = siteNames;
-    setup.triggerTypes = QStringLiteral(".bin");
-    setup.monitoredFolders = {FolderRow(1)};
+    ProgramSetup setup = WatchingSetup(siteNames);
     ASSERT_TRUE(PrepareWatching(setup, {QStringLiteral("ReadinessPauseSeconds=1")}));
     ASSERT_TRUE(StartWatching());
     const QString before = CopyTo() + QStringLiteral("/before");

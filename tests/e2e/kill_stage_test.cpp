@@ -49,10 +49,7 @@ TEST_P(KillStageTest, TheRestartEndsWithOneTorrentAndOnePostPerSite) {
     const bool atPosting = QByteArray(c.mark).isEmpty();
     // The slow site keeps the first post without an answer until the program is dead.
     if (atPosting) sites.HoldPosts(QStringLiteral("slow"));
-    ProgramSetup setup;
-    setup.sites = siteNames;
-    setup.triggerTypes = QStringLiteral(".bin");
-    setup.monitoredFolders = {FolderRow(c.copyMode)};
+    ProgramSetup setup = WatchingSetup(siteNames, c.copyMode);
     // No retry pass beside the worker (it would take the sites in any order): the worker posts
     // to the fast site, records it, then comes to the slow one.
     ASSERT_TRUE(PrepareWatching(setup, {QStringLiteral("ReadinessPauseSeconds=1")}));

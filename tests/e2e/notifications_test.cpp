@@ -44,10 +44,7 @@ TEST_F(NotificationsTest, AWebhookHearsTheStartTheReleaseAndTheStopWhileADeadRec
     const int deadPort = ClosedPort();
     ASSERT_NE(deadPort, 0);
     const QStringList siteNames = {QStringLiteral("alpha"), QStringLiteral("beta")};
-    ProgramSetup setup;
-    setup.sites = siteNames;
-    setup.triggerTypes = QStringLiteral(".bin");
-    setup.monitoredFolders = {FolderRow(1)};
+    ProgramSetup setup = WatchingSetup(siteNames);
     ASSERT_TRUE(PrepareWatching(setup, {QStringLiteral("ReadinessPauseSeconds=1"),
                                         QStringLiteral("[Notify]"),
                                         QStringLiteral("Webhook=http://127.0.0.1:%1/hook").arg(receiver.Port()),

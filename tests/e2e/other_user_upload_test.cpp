@@ -88,10 +88,7 @@ protected:
 // afterwards the release is placed whole and published once.
 TEST_F(OtherUserUploadTest, AFileStillOpenByAnotherUsersWriterWaitsForItsClose) {
     const QStringList siteNames = {QStringLiteral("alpha")};
-    ProgramSetup setup;
-    setup.sites = siteNames;
-    setup.triggerTypes = QStringLiteral(".bin");
-    setup.monitoredFolders = {FolderRow(1)};
+    ProgramSetup setup = WatchingSetup(siteNames);
     ASSERT_TRUE(PrepareWatching(setup, {QStringLiteral("QuietSeconds=2"),
                                         QStringLiteral("ReadinessPauseSeconds=1")}));
     ASSERT_EQ(::chmod(QFile::encodeName(Watched()).constData(), 01777), 0);

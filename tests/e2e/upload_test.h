@@ -62,6 +62,15 @@ protected:
     QString CopyTo() const { return box.File(QStringLiteral("copy")); }
     // A monitored folder row for Watched(): copy-to CopyTo(), no filter, board 0.
     QStringList FolderRow(int copyMode) const;
+    // What most upload tests watch: the sites (SiteRecord names), ".bin" as the trigger type and
+    // Watched() with copy mode `copyMode`.
+    ProgramSetup WatchingSetup(const QStringList& siteNames, int copyMode = 1) const {
+        ProgramSetup setup;
+        setup.sites = siteNames;
+        setup.triggerTypes = QStringLiteral(".bin");
+        setup.monitoredFolders = {FolderRow(copyMode)};
+        return setup;
+    }
     // Prepares the program folder with the sites (SiteRecord names) answered by `sites`, the
     // watched folder and `settings` besides SitePort; starts counting the torrents.
     bool PrepareWatching(ProgramSetup setup, const QStringList& settings);

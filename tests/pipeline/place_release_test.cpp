@@ -69,6 +69,19 @@ protected:
         }
         return base + "/w";
     }
+
+    // The record of a case's monitored folder holding `files`, with its item and copy mode, and
+    // the promotion tag in force.
+    MonitoredFolder CaseRecord(const QString& base, const QStringList& files, const char* item,
+                               int mode, const char* tag) {
+        options.SetPromoTag(QString::fromUtf8(tag));
+        MonitoredFolder record;
+        record.folder = PrepareCase(base, files);
+        QDir().mkpath(record.folder);
+        record.itemName = QString::fromUtf8(item);
+        record.copyMode = mode;
+        return record;
+    }
 };
 
 TEST_F(PlaceReleaseTest, CopyModesPlaceTheReleaseAndNameIt) {
@@ -114,12 +127,8 @@ TEST_F(PlaceReleaseTest, CopyModesPlaceTheReleaseAndNameIt) {
     for (const PlacementCase& c : cases) {
         SCOPED_TRACE(c.what);
         const QString base = box.File(QStringLiteral("r%1").arg(&c - cases));
-        options.SetPromoTag(QString::fromUtf8(c.tag));
-        MonitoredFolder record;
-        record.folder = PrepareCase(base, c.files);
-        record.itemName = QString::fromUtf8(c.item);
+        MonitoredFolder record = CaseRecord(base, c.files, c.item, c.mode, c.tag);
         record.copyToPath = c.copyTo ? base + "/" + c.copyTo : QString();
-        record.copyMode = c.mode;
         ReleasePlan plan;
         ASSERT_EQ(PlaceRelease(Worker(), record, plan), Placement::Placed);
         EXPECT_EQ(plan.releaseDir, base + "/" + c.D);
@@ -161,12 +170,7 @@ TEST_F(PlaceReleaseTest, AnUploadMovedBeforeAHardStopIsPlacedWhenResumed) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         const QString base = box.File(QStringLiteral("m%1").arg(&row - rows));
-        options.SetPromoTag(QString::fromUtf8(row.tag));
-        MonitoredFolder record;
-        record.folder = PrepareCase(base, row.left);
-        QDir().mkpath(record.folder);
-        record.itemName = QString::fromUtf8(row.item);
-        record.copyMode = row.mode;
+        MonitoredFolder record = CaseRecord(base, row.left, row.item, row.mode, row.tag);
         if (row.placed) WriteFile(base + "/" + row.placed, "moved whole");
         WorkerContext context = Worker();
         context.resumed = row.resumed;
