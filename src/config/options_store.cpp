@@ -29,11 +29,14 @@ const std::array<NumericSetting, 5> kNumeric = {{
     {kIntervalKey, &Options::publishInterval},
 }};
 
+// The table's rows, each its key (Parameter) then its value (SetValue).
+TextRowList ConfigRows() { return SelectRows(QStringLiteral("SELECT * FROM config")); }
+
 // Only the first eight rows are examined; a key stored beyond them keeps its default.
 constexpr int kRowsExamined = 8;
 
 void Load(Options& options) {
-    const TextRowList rows = SelectRows(QStringLiteral("SELECT * FROM config"));
+    const TextRowList rows = ConfigRows();
     for (int i = 0; i < kRowsExamined && i < rows.size(); ++i) {
         const TextRow& row = rows.at(i);
         if (row.size() < 2) continue;
@@ -53,7 +56,7 @@ void Load(Options& options) {
 // Every value the table holds, by key.
 QHash<QString, QString> StoredValues() {
     QHash<QString, QString> stored;
-    for (const TextRow& row : SelectRows(QStringLiteral("SELECT * FROM config")))
+    for (const TextRow& row : ConfigRows())
         if (row.size() >= 2) stored.insert(row.at(0), row.at(1));
     return stored;
 }

@@ -95,6 +95,12 @@ void AddPromotion(const WorkerContext& context, const QString& itemPath, const Q
     if (!promoDir.isEmpty() && QFileInfo(promoDir).isDir()) CopyFolderContents(promoDir, releaseDir, true);
 }
 
+// In copy mode 0 an item inside a sub-folder makes that sub-folder the release, published in
+// place.
+bool SubFolderIsTheRelease(const MonitoredFolder& record, const Item& item) {
+    return !item.folderItem && !item.subFolder.isEmpty() && record.copyMode == 0;
+}
+
 // Where file mode puts an item: its release folder, the item's place in it, and whether the
 // upload is moved there (so that it is gone from the monitored folder afterwards).
 struct FilePlacement {
@@ -125,8 +131,7 @@ FilePlacement PlanFile(const MonitoredFolder& record, const Item& item) {
 // upload that goes away has gone.
 bool MovedBeforeTheRestart(const WorkerContext& context, const MonitoredFolder& record,
                            const Item& item) {
-    if (!context.resumed || item.folderItem) return false;
-    if (!item.subFolder.isEmpty() && record.copyMode == 0) return false;  // published in place
+    if (!context.resumed || item.folderItem || SubFolderIsTheRelease(record, item)) return false;
     const FilePlacement placement = PlanFile(record, item);
     return placement.moves && QFileInfo(placement.placedFile).isFile();
 }
@@ -195,8 +200,7 @@ Placement PlaceRelease(const WorkerContext& context, MonitoredFolder& record, Re
 
     TakeOutOfSpace();  // a note left from before this item is not this item's
     QString nameBase;
-    if (!item.folderItem && !item.subFolder.isEmpty() && record.copyMode == 0) {
-        // The sub-folder holding the item becomes the release.
+    if (SubFolderIsTheRelease(record, item)) {
         record.folder = JoinPath(TrimTrailingSeparators(record.folder), item.subFolder);
         nameBase = item.leafName;
         item.folderItem = true;

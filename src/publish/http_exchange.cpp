@@ -9,7 +9,7 @@
 #include <cstring>
 
 struct HttpSession::Impl {
-    CURL* curl = nullptr;
+    CurlHandle curl;
     HttpTimeouts timeouts;
     std::stop_token stop;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -119,7 +119,7 @@ curl_slist* HeaderList(const QString& block) {
 }
 
 CURLcode Perform(HttpSession::Impl& impl, Transfer& transfer) {
-    CURL* curl = impl.curl;
+    CURL* curl = impl.curl.get();
     transfer.stall = impl.timeouts.stall;
     transfer.stop = impl.stop;
     transfer.lastMove = Clock::now();
@@ -167,7 +167,8 @@ HttpSession::HttpSession(const HttpTimeouts& timeouts, std::stop_token stop)
     InitCurlOnce();
     impl_->timeouts = timeouts;
     impl_->stop = std::move(stop);
-    CURL* curl = impl_->curl = curl_easy_init();
+    impl_->curl.reset(curl_easy_init());
+    CURL* curl = impl_->curl.get();
     if (curl == nullptr) return;
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");  // the session's own cookie store
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);     // several attempts run on threads
@@ -190,8 +191,7 @@ HttpSession::~HttpSession() { Close(); }
 bool HttpSession::IsOpen() const { return impl_->curl != nullptr; }
 
 void HttpSession::Close() {
-    if (impl_->curl != nullptr) curl_easy_cleanup(impl_->curl);
-    impl_->curl = nullptr;
+    impl_->curl.reset();
 }
 
 namespace {
@@ -212,7 +212,7 @@ int NoteFailure(HttpSession::Impl& impl, CURLcode code, const Transfer& transfer
                    : impl.errorText[0] ? QString::fromUtf8(impl.errorText)
                                        : QString::fromUtf8(curl_easy_strerror(code));
     long osError = 0;
-    if (impl.curl && curl_easy_getinfo(impl.curl, CURLINFO_OS_ERRNO, &osError) == CURLE_OK &&
+    if (impl.curl && curl_easy_getinfo(impl.curl.get(), CURLINFO_OS_ERRNO, &osError) == CURLE_OK &&
         osError != 0) {
         text += QStringLiteral(" (") + SystemErrorText(static_cast<int>(osError)) + QLatin1Char(')');
     }
@@ -261,22 +261,21 @@ int HttpPostExchange(std::unique_ptr<HttpConnection>& connection, const QString&
     }
 
     HttpSession::Impl& impl = *session.impl_;
-    CURL* curl = impl.curl;
+    CURL* curl = impl.curl.get();
     const QByteArray url = "http://" + server.toUtf8() + ':' + QByteArray::number(connection->Port()) +
                            RequestTarget(path);
-    curl_slist* headerList = HeaderList(headers);
+    const CurlList headerList(HeaderList(headers));
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.isEmpty() ? "" : body.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
 
     Transfer transfer;
     transfer.destination = answer ? answer->Data() : nullptr;
     const CURLcode code = Perform(impl, transfer);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(headerList);
     const long status = ResponseStatus(curl);
     const bool stoppedByUs = code == CURLE_WRITE_ERROR && (transfer.overflow || transfer.discarded);
     if (code != CURLE_OK && !stoppedByUs)
@@ -314,7 +313,7 @@ int HttpGetUrl(HttpSession& session, const QString& url, AnswerBuffer& answer) {
     const qsizetype pathStart = url.indexOf(QLatin1Char('/'), schemeEnd);
     const QByteArray target =
         pathStart < 0 ? url.toUtf8() : url.left(pathStart).toUtf8() + RequestTarget(url.mid(pathStart));
-    CURL* curl = impl.curl;
+    CURL* curl = impl.curl.get();
     curl_easy_setopt(curl, CURLOPT_URL, target.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
